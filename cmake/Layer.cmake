@@ -1,0 +1,31 @@
+# vx_add_layer(NAME DEPENDS <targets...>)
+# Builds every .cpp below src/NAME into the static library vx_NAME.
+# New files are picked up without editing any CMakeLists (CONFIGURE_DEPENDS).
+function(vx_add_layer name)
+  cmake_parse_arguments(L "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "library_export\\.cpp$")
+  if(srcs)
+    add_library(vx_${name} STATIC ${srcs})
+    set(scope PUBLIC)
+  else()
+    # A layer with no sources yet is header-only.
+    add_library(vx_${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(vx_${name} ${scope} ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
+  target_compile_definitions(vx_${name} ${scope} VXPADLIB_BUILDING=1)
+  target_link_libraries(vx_${name} ${scope} ${L_DEPENDS})
+endfunction()
+
+# vx_add_executables(PREFIX <p> LINK <targets...>)
+# One executable per .cpp in the current folder, named <p><file stem>.
+function(vx_add_executables)
+  cmake_parse_arguments(E "" "PREFIX" "LINK" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(src ${srcs})
+    get_filename_component(stem ${src} NAME_WE)
+    add_executable(${E_PREFIX}${stem} ${src})
+    target_link_libraries(${E_PREFIX}${stem} PRIVATE ${E_LINK})
+  endforeach()
+endfunction()

@@ -1,0 +1,66 @@
+/*
+ * VXPadLib - find, open and drive electronic signature pads.
+ *
+ * The whole public interface is a flat set of C functions, one family per
+ * area (VXControl*, VXDevice*, VXDisplay*, VXSignature*, VXSensor*, VXRSA*,
+ * VXPDF*). Every function returns an int: 0 or a positive result on success,
+ * a negative error code on failure; VXControlGetErrorString describes a code.
+ *
+ * Each function is also exported under a standard-call twin name with the
+ * suffix _stdcall (on Linux both names share one calling convention).
+ *
+ * Strings are UTF-16 (VXWCHAR). BOOL arguments count as true only when 1.
+ * Getters that return bytes or strings follow a two-call contract: call once
+ * with a NULL buffer to learn the size in bytes, then again with a buffer.
+ */
+#ifndef VXPADLIB_H
+#define VXPADLIB_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Boundary types ---------------------------------------------------- */
+
+#if defined(_WIN32)
+typedef wchar_t VXWCHAR;
+#elif defined(__cplusplus)
+typedef char16_t VXWCHAR;
+#else
+typedef uint_least16_t VXWCHAR; /* the same type as C11's char16_t */
+#endif
+
+#ifndef _WIN32
+typedef int BOOL;               /* true only when equal to 1 */
+typedef unsigned char BYTE;
+typedef uint32_t COLORREF;      /* 0x00BBGGRR */
+typedef struct VXBitmapHandle* HBITMAP; /* opaque device-independent bitmap */
+#endif
+
+#if defined(_WIN32)
+#define VXPAD_API __declspec(dllexport)
+#define VXPAD_CALL __cdecl
+#else
+#define VXPAD_API __attribute__((visibility("default")))
+#define VXPAD_CALL
+#endif
+
+/* Callback for pad events: event id, pointer to a temporary block of ints,
+ * size of that block in bytes, the context given to VXControlSetCallback. */
+typedef void (VXPAD_CALL *VXPADCALLBACK)(int eventId, void* data, int dataSize, void* context);
+
+/* Declares an export and its standard-call twin. */
+#define VXPAD_EXPORT(ret, name, params) \
+  VXPAD_API ret VXPAD_CALL name params; \
+  VXPAD_API ret VXPAD_CALL name##_stdcall params;
+
+/* ---- Control family ---------------------------------------------------- */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VXPADLIB_H */
