@@ -1,0 +1,16 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vx::platform {
+
+// Strings cross the C API as UTF-16 (char16_t on Linux); inside, file names
+// and log text are UTF-8. Invalid sequences become U+FFFD.
+std::string ToUtf8(std::u16string_view text);
+std::u16string ToUtf16(std::string_view text);
+
+// Length of a zero-terminated UTF-16 string, at most `max` units.
+size_t Utf16Length(const char16_t* text, size_t max = static_cast<size_t>(-1));
+
+}  // namespace vx::platform
