@@ -1,0 +1,30 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vx::platform {
+
+enum class HashAlgorithm { kSha1, kSha256, kSha512 };
+
+// A running message digest (the CryptoAPI hash object's role), on OpenSSL EVP.
+class Hash {
+ public:
+  // Null when the algorithm is not available.
+  static std::unique_ptr<Hash> Create(HashAlgorithm algorithm);
+  ~Hash();
+  Hash(const Hash&) = delete;
+  Hash& operator=(const Hash&) = delete;
+
+  bool Update(const void* data, size_t size);
+  // The digest so far; the running hash can still be updated afterwards.
+  bool Value(std::vector<uint8_t>* digest) const;
+  size_t Size() const;
+
+ private:
+  explicit Hash(void* ctx) : ctx_(ctx) {}
+  void* ctx_;  // EVP_MD_CTX
+};
+
+}  // namespace vx::platform
