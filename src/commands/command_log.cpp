@@ -3,10 +3,14 @@
 #include <atomic>
 #include <string>
 
+#include "link/api_log.h"
+
 namespace vx::commands {
 namespace {
 
-std::atomic<CommandLogSink> g_sink{nullptr};
+void LinkLogSink(std::string_view line) { vx::link::ApiLogText(line); }
+
+std::atomic<CommandLogSink> g_sink{&LinkLogSink};
 
 void Emit(std::string_view line) {
   if (CommandLogSink sink = g_sink.load(std::memory_order_acquire)) sink(line);
@@ -14,9 +18,14 @@ void Emit(std::string_view line) {
 
 }  // namespace
 
-void SetCommandLogSink(CommandLogSink sink) { g_sink.store(sink, std::memory_order_release); }
+void SetCommandLogSink(CommandLogSink sink) {
+  g_sink.store(sink != nullptr ? sink : &LinkLogSink, std::memory_order_release);
+}
 
-bool CommandLogEnabled() { return g_sink.load(std::memory_order_acquire) != nullptr; }
+bool CommandLogEnabled() {
+  const CommandLogSink sink = g_sink.load(std::memory_order_acquire);
+  return sink != &LinkLogSink || vx::link::ApiLogIsOpen();
+}
 
 void CommandLog(std::string_view text) { Emit(text); }
 

@@ -3,12 +3,13 @@
 
 namespace vx::commands {
 
-// Lines of the command layer's log. The log file itself belongs to the
-// layers below; until one is attached with SetCommandLogSink the lines are
-// dropped. Texts are complete ("TolvarinAPIPad:    X() begins"); a value is
-// appended after one blank, as decimal or as 0x-hex.
+// Lines of the command layer's log. They go to the link layer's log file
+// unless another sink is set (tests read the lines that way). Texts are
+// complete ("TolvarinAPIPad:    X() begins"); a value is appended after one
+// blank, as decimal or as 0x-hex.
 using CommandLogSink = void (*)(std::string_view line);
 
+// nullptr restores the log file.
 void SetCommandLogSink(CommandLogSink sink);
 bool CommandLogEnabled();
 
