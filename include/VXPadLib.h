@@ -59,6 +59,24 @@ typedef void (VXPAD_CALL *VXPADCALLBACK)(int eventId, void* data, int dataSize, 
 
 /* ---- Control family ---------------------------------------------------- */
 
+/* ---- Bitmaps ------------------------------------------------------------ */
+/* HBITMAP is an opaque handle to a device-independent bitmap owned by the
+ * library. These two functions let an application make one from its own
+ * pixels (for example for VXDisplaySetImage) and free it again. */
+
+/* Makes a bitmap of width x height pixels from `pixels`, whose rows run top
+ * to bottom, `stride` bytes apart (at least the packed row length; rows need
+ * no padding). bitsPerPixel: 1 (the first pixel in the high bit of a byte; a
+ * set bit is white, a clear bit black), 8 (grey levels), 24 (blue, green,
+ * red) or 32 (blue, green, red, opacity 0..255, not premultiplied).
+ * The pixels are copied. Returns NULL when an argument is invalid or memory
+ * runs out. Free the result with VXDeleteBitmap. */
+VXPAD_EXPORT(HBITMAP, VXCreateBitmap, (int width, int height, int bitsPerPixel, int stride, const void* pixels))
+
+/* Frees a bitmap made by VXCreateBitmap. NULL and handles that are not (or
+ * no longer) the library's are ignored. */
+VXPAD_EXPORT(void, VXDeleteBitmap, (HBITMAP bitmap))
+
 #ifdef __cplusplus
 }
 #endif
