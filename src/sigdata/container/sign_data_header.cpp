@@ -37,14 +37,6 @@ SignDataHeader SignDataHeader::ReadOverride(const uint8_t* in) {
   return h;
 }
 
-uint16_t TruncateToU16(double value) noexcept {
-  if (!(value >= 0.0)) return 0;
-  if (value >= 18446744073709551615.0) return 0xFFFF;
-  return static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF);
-}
-
-uint16_t RoundToU16(double value) noexcept { return TruncateToU16(std::floor(value + 0.5)); }
-
 namespace {
 
 // Pressure range by model type when the parameters give none.

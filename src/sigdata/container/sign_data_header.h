@@ -51,10 +51,4 @@ struct SignDataHeader {
 // when the model type has none.
 uint16_t HeaderMaxPressure(uint32_t format, double maxPressure, int32_t modelType);
 
-// Truncates a positive value to 16 bits the way the header fields do,
-// without the undefined behaviour of an out-of-range cast.
-uint16_t TruncateToU16(double value) noexcept;
-// floor(value + 0.5), then truncated to 16 bits.
-uint16_t RoundToU16(double value) noexcept;
-
 }  // namespace vx::sigdata

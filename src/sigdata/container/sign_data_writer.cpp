@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sigdata/bytes.h"
 #include "sigdata/container/blowfish.h"
 #include "sigdata/container/sign_data.h"
 #include "sigdata/container/sign_data_key.h"
