@@ -1,0 +1,288 @@
+#include "pad.h"
+
+#include <chrono>
+#include <stdexcept>
+
+#include "pen_encoder.h"
+#include "png_writer.h"
+
+namespace vxsim {
+
+bool ParseFirmware(const std::string& text, int& major, int& minor) {
+  auto dot = text.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 >= text.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (i != dot && (text[i] < '0' || text[i] > '9')) return false;
+  if (dot > 3 || text.size() - dot - 1 > 3) return false;
+  major = std::stoi(text.substr(0, dot));
+  minor = std::stoi(text.substr(dot + 1));
+  return major <= 255 && minor <= 255;
+}
+
+namespace {
+void UnknownCommand(Pad& pad, PadState& st, const Bytes&) {
+  ++st.unknownCommands;
+  pad.Ack(result::kError);
+}
+}  // namespace
+
+Pad::Pad(const PadConfig& config) : config_(config) {
+  if (FamilyOf(config.model) == Family::kUnknown)
+    throw std::invalid_argument("unknown model number " + std::to_string(config.model));
+  info_ = MakeModelInfo(config.model, config.fwMajor, config.fwMinor);
+  handlers_.fill(&UnknownCommand);
+  RegisterParameterHandlers(handlers_);
+  RegisterDisplayHandlers(handlers_);
+  RegisterSensorHandlers(handlers_);
+  RegisterButtonHandlers(handlers_);
+  RegisterFactoryHandlers(handlers_);
+  InitIdentity(st_, config_);
+  if (!config_.penScriptPath.empty()) {
+    std::string err;
+    if (!LoadPenScript(config_.penScriptPath, captureScript_, &err))
+      throw std::invalid_argument("pen script: " + err);
+    haveCaptureScript_ = true;
+  } else if (config_.autosign) {
+    captureScript_ = BuiltinSignature();
+    haveCaptureScript_ = true;
+  }
+  penThread_ = std::thread([this] { PenThread(); });
+}
+
+Pad::~Pad() {
+  {
+    std::lock_guard<std::mutex> lk(penMu_);
+    penQuit_ = true;
+    penAbort_ = true;
+  }
+  penCv_.notify_all();
+  if (penThread_.joinable()) penThread_.join();
+}
+
+void Pad::SetOutput(Output out) {
+  std::lock_guard<std::mutex> lk(outMu_);
+  output_ = std::move(out);
+}
+
+void Pad::Flush(std::deque<Bytes>& out) {
+  std::lock_guard<std::mutex> lk(outMu_);
+  for (auto& m : out)
+    if (output_) output_(m);
+  out.clear();
+}
+
+void Pad::Receive(const Bytes& msg) {
+  if (msg.empty()) return;
+  std::deque<Bytes> out;
+  bool startPen = false;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    ++st_.commandsHandled;
+    handlers_[msg[0]](*this, st_, msg);
+    out.swap(outbox_);
+    startPen = captureStartPending_ && haveCaptureScript_;
+    captureStartPending_ = false;
+  }
+  Flush(out);
+  if (startPen) PlayPen(captureScript_);
+}
+
+// ----------------------------------------------------------------------------
+// Pen playback
+
+void Pad::PlayPen(const PenScript& script) {
+  {
+    std::lock_guard<std::mutex> lk(penMu_);
+    penQueue_.push_back(script);
+    penAbort_ = false;
+  }
+  penCv_.notify_all();
+}
+
+bool Pad::WaitPenIdle(int timeoutMs) {
+  std::unique_lock<std::mutex> lk(penMu_);
+  return penCv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return penQueue_.empty() && !penBusy_; });
+}
+
+void Pad::StopPen() {
+  {
+    std::lock_guard<std::mutex> lk(penMu_);
+    penQueue_.clear();
+    penAbort_ = true;
+  }
+  penCv_.notify_all();
+}
+
+void Pad::PenThread() {
+  std::unique_lock<std::mutex> lk(penMu_);
+  for (;;) {
+    penCv_.wait(lk, [&] { return penQuit_ || !penQueue_.empty(); });
+    if (penQuit_) return;
+    PenScript script = std::move(penQueue_.front());
+    penQueue_.pop_front();
+    penBusy_ = true;
+    lk.unlock();
+    uint32_t rate = SampleRate();
+    PlaySamples(Resample(script, rate), script.relative);
+    lk.lock();
+    penBusy_ = false;
+    penCv_.notify_all();
+  }
+}
+
+void Pad::PlaySamples(const std::vector<PenSample>& samples, bool relative) {
+  using Clock = std::chrono::steady_clock;
+  const bool bryla = info_.family == Family::kBryla;
+  const auto start = Clock::now();
+  uint32_t rate = SampleRate();
+  std::vector<WirePoint> pending;
+  uint8_t pendingCls = 0, pendingSlot = 0, lastCls = 0x50;
+  bool wasDown = false;
+  std::deque<Bytes> out;
+  auto flushPending = [&] {
+    if (pending.empty()) return;
+    out.push_back(PenMessage(pendingCls, pendingSlot, pending.data(), pending.size(), bryla));
+    pending.clear();
+  };
+  for (size_t k = 0; k < samples.size(); ++k) {
+    if (penAbort_) break;
+    if (config_.penTimeScale > 0) {
+      auto due = start + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double>(k * config_.penTimeScale / rate));
+      std::this_thread::sleep_until(due);
+    }
+    const PenSample& smp = samples[k];
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      uint32_t counter = st_.sampleCounter++;
+      if (smp.down) {
+        double x = smp.x, y = smp.y;
+        if (relative) {
+          Rect r = PenTargetRect(st_);
+          x = r.left + smp.x * r.width();
+          y = r.top + smp.y * r.height();
+        }
+        WirePoint p = EncodePenPoint(st_, x, y, smp.force, counter);
+        if (!pending.empty() && (p.cls != pendingCls || p.slot != pendingSlot)) flushPending();
+        pendingCls = p.cls;
+        pendingSlot = p.slot;
+        lastCls = p.cls;
+        if (st_.capturing && p.inWindow) DrawInk(st_, p, !wasDown);
+        pending.push_back(p);
+        if (pending.size() == 4) flushPending();
+        wasDown = true;
+      } else if (wasDown) {
+        // Pen lifted: send what is pending and an empty message of the same class.
+        flushPending();
+        out.push_back(PenMessage(lastCls, pendingSlot, nullptr, 0, bryla));
+        wasDown = false;
+        st_.havePenPos = false;
+      }
+    }
+    Flush(out);
+  }
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    flushPending();
+    if (wasDown) out.push_back(PenMessage(lastCls, pendingSlot, nullptr, 0, bryla));
+    st_.havePenPos = false;
+  }
+  Flush(out);
+}
+
+// ----------------------------------------------------------------------------
+// State access
+
+void Pad::WithState(const std::function<void(PadState&)>& fn) {
+  std::lock_guard<std::mutex> lk(mu_);
+  fn(st_);
+}
+
+bool Pad::ReadParam(uint8_t id, Bytes& value) {
+  std::lock_guard<std::mutex> lk(mu_);
+  return ParameterValue(st_, id, value);
+}
+
+uint32_t Pad::ReadParamU32(uint8_t id) {
+  Bytes v;
+  if (!ReadParam(id, v)) return 0;
+  uint32_t r = 0;
+  for (size_t i = 0; i < v.size() && i < 4; ++i) r |= static_cast<uint32_t>(v[i]) << (8 * i);
+  return r;
+}
+
+bool Pad::Capturing() {
+  std::lock_guard<std::mutex> lk(mu_);
+  return st_.capturing;
+}
+
+uint32_t Pad::SampleRate() {
+  std::lock_guard<std::mutex> lk(mu_);
+  return st_.sampleRate;
+}
+
+Surface Pad::DisplayMemory(uint32_t n) {
+  std::lock_guard<std::mutex> lk(mu_);
+  return n < st_.displays.size() ? st_.displays[n] : Surface{};
+}
+
+Surface Pad::Store(uint32_t n) {
+  std::lock_guard<std::mutex> lk(mu_);
+  return n < st_.stores.size() ? st_.stores[n].image : Surface{};
+}
+
+std::array<uint8_t, 16> Pad::StoreHash(uint32_t n) {
+  std::lock_guard<std::mutex> lk(mu_);
+  return n < st_.stores.size() ? st_.stores[n].hash : std::array<uint8_t, 16>{};
+}
+
+Surface Pad::ScreenLocked(const PadState& st) const {
+  const ModelInfo& m = st.info;
+  Surface screen(m.visWidth, m.visHeight, !m.colour());
+  if (st.displays.empty()) return screen;
+  const Surface& shown = st.displays[std::min<size_t>(st.showDisplay, st.displays.size() - 1)];
+  screen.Blit(shown, Rect{static_cast<int32_t>(st.scrollX), static_cast<int32_t>(st.scrollY),
+                          static_cast<int32_t>(st.scrollX + m.visWidth), static_cast<int32_t>(st.scrollY + m.visHeight)},
+              0, 0);
+  // The overlay rectangle shows display memory 2 unscrolled.
+  if (st.overlay && st.displays.size() > 2) screen.Blit(st.displays[2], st.overlayRect, st.overlayRect.left, st.overlayRect.top);
+  return screen;
+}
+
+Surface Pad::Screen() {
+  std::lock_guard<std::mutex> lk(mu_);
+  return ScreenLocked(st_);
+}
+
+bool Pad::SaveScreenshot(const std::string& path, std::string* error) {
+  Surface s = Screen();
+  std::vector<uint8_t> rgb;
+  s.ToRgb(rgb);
+  return WritePngRgb(path, s.width(), s.height(), rgb, error);
+}
+
+void Pad::SetContentSigning(bool on) {
+  std::lock_guard<std::mutex> lk(mu_);
+  st_.contentSigning = on;
+}
+
+void Pad::AddLogText(const std::string& text) {
+  std::lock_guard<std::mutex> lk(mu_);
+  st_.logTexts.push_back(text);
+}
+
+void Pad::PressKey(uint8_t key) {
+  std::deque<Bytes> out;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (st_.keypadEntries.size() < 32) st_.keypadEntries.push_back(key);
+    Bytes msg(9, 0);
+    msg[0] = 0x31;
+    PutU32(msg, 1, static_cast<uint32_t>(st_.keypadEntries.size()));
+    PutU32(msg, 5, st_.keypadEntries.size() >= 32 ? 1 : 0);
+    out.push_back(msg);
+  }
+  Flush(out);
+}
+
+}  // namespace vxsim

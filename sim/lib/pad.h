@@ -1,0 +1,140 @@
+// The virtual pad: its state, one handler per pad command and the pen.
+//
+// Messages from the host go in through Receive(); everything the pad sends
+// (command results, parameter answers, pen data) leaves through the output
+// function given to SetOutput(). Pad is thread-safe: the transport thread,
+// the pen playback thread and a test may all call into it.
+//
+// Typical in-process use (see also SerialServer):
+//   vxsim::PadConfig cfg; cfg.model = 32;
+//   vxsim::Pad pad(cfg);
+//   pad.SetOutput([&](const vxsim::Bytes& msg) { ... });
+//   pad.Receive({0x00, 31});   // read parameter 31: the answer goes to the output
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "bytes.h"
+#include "pad_config.h"
+#include "pad_state.h"
+#include "pen_script.h"
+
+namespace vxsim {
+
+class Pad;
+using Handler = void (*)(Pad& pad, PadState& st, const Bytes& msg);
+using HandlerTable = std::array<Handler, 256>;
+
+// Result types the pad sends.
+namespace result {
+constexpr uint8_t kAck = 0x90;
+constexpr uint8_t kError = 0x91;  // our answer to unknown or malformed commands
+constexpr uint8_t kCaptureStarted = 0x92;
+constexpr uint8_t kCaptureStopped = 0x93;
+constexpr uint8_t kImageDrawn = 0x94;
+constexpr uint8_t kImageStored = 0x95;
+constexpr uint8_t kHash = 0x96;
+constexpr uint8_t kProtect = 0x97;
+constexpr uint8_t kRefused = 0x98;
+constexpr uint8_t kScrollPos = 0x9A;
+constexpr uint8_t kLogText = 0x9B;
+}  // namespace result
+
+class Pad {
+ public:
+  // Throws std::invalid_argument for a model number outside the model table.
+  explicit Pad(const PadConfig& config);
+  ~Pad();
+  Pad(const Pad&) = delete;
+  Pad& operator=(const Pad&) = delete;
+
+  using Output = std::function<void(const Bytes& msg)>;
+  void SetOutput(Output out);
+
+  // Handles one message from the host; replies go to the output.
+  void Receive(const Bytes& msg);
+
+  const PadConfig& config() const { return config_; }
+  const ModelInfo& info() const { return info_; }
+
+  // --- Pen -----------------------------------------------------------------
+  // Plays pen input on the playback thread at the pad's sample rate (scaled
+  // by PadConfig::penTimeScale). Returns at once; WaitPenIdle() waits.
+  void PlayPen(const PenScript& script);
+  void PlayBuiltinSignature() { PlayPen(BuiltinSignature()); }
+  bool WaitPenIdle(int timeoutMs);
+  void StopPen();
+
+  // --- State for tests -------------------------------------------------------
+  // Runs `fn` with the state locked.
+  void WithState(const std::function<void(PadState&)>& fn);
+  bool ReadParam(uint8_t id, Bytes& value);   // as the host would see it
+  uint32_t ReadParamU32(uint8_t id);           // 0 when absent
+  bool Capturing();
+  uint32_t SampleRate();
+  Surface DisplayMemory(uint32_t n);
+  Surface Store(uint32_t n);
+  std::array<uint8_t, 16> StoreHash(uint32_t n);
+  // The visible screen: shown memory at the scroll offset, with the overlay.
+  Surface Screen();
+  bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
+  void SetContentSigning(bool on);
+  void AddLogText(const std::string& text);
+  void PressKey(uint8_t key);  // adds a keypad entry and reports it
+
+  // --- For handlers (state already locked) ------------------------------------
+  void Reply(Bytes msg) { outbox_.push_back(std::move(msg)); }
+  void Ack(uint8_t type = result::kAck) { outbox_.push_back(Bytes{type}); }
+  // Starts the configured pen input (script or built-in) after a capture start.
+  void ScheduleCapturePen() { captureStartPending_ = true; }
+  Surface ScreenLocked(const PadState& st) const;
+
+ private:
+  void Flush(std::deque<Bytes>& out);
+  void PenThread();
+  void PlaySamples(const std::vector<PenSample>& samples, bool relative);
+
+  PadConfig config_;
+  ModelInfo info_;
+  HandlerTable handlers_{};
+
+  std::mutex mu_;
+  PadState st_;
+  std::deque<Bytes> outbox_;  // filled by handlers under mu_
+  bool captureStartPending_ = false;
+
+  std::mutex outMu_;  // serialises the output function
+  Output output_;
+
+  // Pen playback.
+  std::mutex penMu_;
+  std::condition_variable penCv_;
+  std::deque<PenScript> penQueue_;
+  bool penBusy_ = false;
+  bool penQuit_ = false;
+  std::atomic<bool> penAbort_{false};
+  PenScript captureScript_;
+  bool haveCaptureScript_ = false;
+  std::thread penThread_;
+};
+
+// Handler registration, one function per command area.
+void RegisterParameterHandlers(HandlerTable& t);
+void RegisterDisplayHandlers(HandlerTable& t);
+void RegisterSensorHandlers(HandlerTable& t);
+void RegisterButtonHandlers(HandlerTable& t);
+void RegisterFactoryHandlers(HandlerTable& t);
+
+// Builds the identity blocks and default parameters into a fresh state.
+void InitIdentity(PadState& st, const PadConfig& config);
+// Answer value of a parameter read: false when the pad has no such parameter.
+bool ParameterValue(PadState& st, uint8_t id, Bytes& value);
+
+}  // namespace vxsim

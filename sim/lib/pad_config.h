@@ -1,0 +1,27 @@
+// Start-up settings of one virtual pad.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vxsim {
+
+struct PadConfig {
+  int model = 12;  // any model number of the model table
+  int fwMajor = 2;
+  int fwMinor = 20;
+  uint32_t baud = 115200;      // the only line speed the serial server answers at
+  uint32_t padId = 0;          // 0: derived from the model number
+  std::string serial;          // up to 16 characters; empty: derived from the pad id
+  std::string penScriptPath;   // pen script played whenever a capture starts
+  bool autosign = false;       // without a script: play the built-in signature at capture start
+  uint32_t sampleRate = 0;     // 0: the family's default rate
+  // Pen playback speed: 1 = real time at the sample rate, 0 = as fast as
+  // possible, 0.1 = ten times faster than real time.
+  double penTimeScale = 1.0;
+};
+
+// Parses "2.20" into major 2, minor 20. Returns false on a malformed text.
+bool ParseFirmware(const std::string& text, int& major, int& minor);
+
+}  // namespace vxsim

@@ -1,0 +1,93 @@
+// Everything the virtual pad remembers. Guarded by Pad's mutex; handlers
+// receive it already locked.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bytes.h"
+#include "image_decoder.h"
+#include "model_table.h"
+#include "surface.h"
+
+namespace vxsim {
+
+constexpr int kSignWindows = 10;
+constexpr int kHotspots = 100;
+
+struct ImageStore {
+  Surface image;
+  std::array<uint8_t, 16> hash{};  // see docs/pad-protocol.md for the rule
+  bool protect = false;
+};
+
+// An image transfer in progress (0x84 or 0x89 header, then 0x60 / 0x70 data).
+struct ImageTransfer {
+  bool toStore = false;
+  int32_t x = 0, y = 0;
+  uint32_t width = 0, height = 0;
+  uint32_t store = 0;
+  bool clear = false;
+  std::unique_ptr<ImageStreamDecoder> decoder;
+};
+
+struct PadHotspot {
+  bool used = false;
+  Rect rect;          // display-memory coordinates
+  bool scroll = false;
+  uint8_t extra = 0;  // byte 5 of the wire record
+};
+
+struct PadState {
+  ModelInfo info;
+  uint32_t padId = 0;
+  std::string serial;  // up to 16 characters
+
+  std::map<uint8_t, Bytes> params;  // generic pad parameters (value bytes)
+
+  std::vector<Surface> displays;
+  std::vector<ImageStore> stores;
+  uint32_t drawDisplay = 0, showDisplay = 0;
+  uint32_t scrollX = 0, scrollY = 0;
+  bool overlay = false;
+  Rect overlayRect;
+  std::unique_ptr<ImageTransfer> transfer;
+
+  uint32_t led = 1;
+  uint32_t nfcMode = 0;
+  uint32_t backlight = 200;
+  uint32_t sampleRate = 125;
+
+  // Signature capture.
+  bool capturing = false;
+  bool contentSigning = false;  // started with 0xA8: image commands are refused
+  std::array<bool, kSignWindows> windowActive{};
+  uint32_t sampleCounter = 0;
+  int32_t inkOffsetX = 0, inkOffsetY = 0;
+  uint32_t inkWidth = 1;
+  uint16_t inkColour = kBlack565;
+  bool havePenPos = false;
+  int32_t lastInkX = 0, lastInkY = 0;
+
+  // Pad-side hotspots, pen scrolling and keypad.
+  std::array<PadHotspot, kHotspots> hotspots{};
+  bool penScroll = false;
+  Rect scrollArea;
+  std::vector<uint8_t> keypadEntries;
+
+  // Slideshow.
+  bool slideshowRunning = false;
+  uint32_t slideStartMode = 0, slideTime = 0;
+  Bytes slideList;
+
+  std::vector<std::string> logTexts;
+
+  // Statistics for tests and diagnostics.
+  uint64_t commandsHandled = 0;
+  uint64_t unknownCommands = 0;
+};
+
+}  // namespace vxsim

@@ -1,0 +1,33 @@
+// Turns a pen position into the pad's point format and draws the ink.
+#pragma once
+
+#include <optional>
+
+#include "bytes.h"
+#include "pad_state.h"
+
+namespace vxsim {
+
+struct WirePoint {
+  uint8_t cls = 0x50;  // 0x40 inside an active signature window while capturing, else 0x50
+  uint8_t slot = 0;    // capture slot (Bryla only; 0 otherwise)
+  uint8_t bytes[12] = {};
+  int32_t screenX = 0, screenY = 0;  // the display position the host will compute
+  bool inWindow = false;
+};
+
+// The signature window n as the pad holds it (parameters 50.. / 64..).
+Rect SignWindowRect(const PadState& st, int n);
+// First active window, or the visible screen when none is active.
+Rect PenTargetRect(const PadState& st);
+
+// Encodes one pen-down sample at screen position (x, y) with force 0..1.
+WirePoint EncodePenPoint(const PadState& st, double x, double y, double force, uint32_t counter);
+
+// Draws ink from the previous pen position to this one in the shown memory.
+void DrawInk(PadState& st, const WirePoint& p, bool strokeStart);
+
+// Builds a pen message of `cls` for `slot` with up to four points.
+Bytes PenMessage(uint8_t cls, uint8_t slot, const WirePoint* points, size_t count, bool bryla);
+
+}  // namespace vxsim

@@ -1,0 +1,14 @@
+// Minimal PNG output for screenshots of the virtual pad's screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vxsim {
+
+// Writes 8-bit RGB pixels (width * height * 3 bytes, row by row).
+bool WritePngRgb(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb,
+                 std::string* error);
+
+}  // namespace vxsim

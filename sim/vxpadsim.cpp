@@ -1,0 +1,153 @@
+// vxpadsim: a virtual signature pad on a pseudo-terminal.
+//
+//   vxpadsim --model 12 --firmware 2.20 --serial /tmp/pad0 [--pen FILE]
+//            [--baud 2000000] [--autosign] [--screenshot PATH]
+//            [--sample-rate HZ] [--pen-speed FACTOR]
+//
+// Prints "ready <path>" once the port exists and serves until SIGTERM or
+// SIGINT. SIGUSR1 pulls the cable (closes the pty, removes the link) and,
+// sent again, plugs it back in; SIGUSR2 writes the screenshot.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "pad.h"
+#include "serial_server.h"
+
+namespace {
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: vxpadsim --model N --serial PATH [--firmware MAJOR.MINOR] [--baud BPS]\n"
+               "                [--pen FILE] [--autosign] [--screenshot PATH] [--sample-rate HZ]\n"
+               "                [--pen-speed FACTOR]\n");
+}
+
+bool ParseUnsigned(const char* s, uint32_t& out) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long v = std::strtoul(s, &end, 10);
+  if (errno || !end || *end || end == s || v > 0xFFFFFFFFul) return false;
+  out = static_cast<uint32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vxsim::PadConfig cfg;
+  std::string serialPath, screenshot;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "vxpadsim: %s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    uint32_t n = 0;
+    if (a == "--model") {
+      if (!ParseUnsigned(value(), n)) return Usage(), 2;
+      cfg.model = static_cast<int>(n);
+    } else if (a == "--firmware") {
+      if (!vxsim::ParseFirmware(value(), cfg.fwMajor, cfg.fwMinor)) {
+        std::fprintf(stderr, "vxpadsim: firmware must look like 2.20\n");
+        return 2;
+      }
+    } else if (a == "--serial") {
+      serialPath = value();
+    } else if (a == "--baud") {
+      unsigned speed = 0;
+      if (!ParseUnsigned(value(), n) || !vxsim::BaudToSpeed(n, speed)) {
+        std::fprintf(stderr, "vxpadsim: unsupported baud rate\n");
+        return 2;
+      }
+      cfg.baud = n;
+    } else if (a == "--pen") {
+      cfg.penScriptPath = value();
+    } else if (a == "--autosign") {
+      cfg.autosign = true;
+    } else if (a == "--screenshot") {
+      screenshot = value();
+    } else if (a == "--sample-rate") {
+      if (!ParseUnsigned(value(), n)) return Usage(), 2;
+      cfg.sampleRate = n;
+    } else if (a == "--pen-speed") {
+      char* end = nullptr;
+      const char* v = value();
+      cfg.penTimeScale = std::strtod(v, &end);
+      if (!end || *end || cfg.penTimeScale < 0) return Usage(), 2;
+    } else if (a == "--help" || a == "-h") {
+      Usage();
+      return 0;
+    } else {
+      std::fprintf(stderr, "vxpadsim: unknown option %s\n", a.c_str());
+      Usage();
+      return 2;
+    }
+  }
+  if (serialPath.empty()) {
+    Usage();
+    return 2;
+  }
+
+  // Signals are taken synchronously by the main thread; block them before
+  // any thread starts so that every thread inherits the mask.
+  sigset_t sigs;
+  sigemptyset(&sigs);
+  for (int s : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGHUP}) sigaddset(&sigs, s);
+  pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<vxsim::Pad> pad;
+  try {
+    pad = std::make_unique<vxsim::Pad>(cfg);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vxpadsim: %s\n", e.what());
+    return 2;
+  }
+  vxsim::SerialServer server(*pad);
+  std::string err;
+  if (!server.Start(serialPath, &err)) {
+    std::fprintf(stderr, "vxpadsim: %s\n", err.c_str());
+    return 1;
+  }
+  std::printf("ready %s\n", serialPath.c_str());
+  std::fflush(stdout);
+
+  auto shoot = [&] {
+    if (screenshot.empty()) return;
+    std::string why;
+    if (!pad->SaveScreenshot(screenshot, &why)) std::fprintf(stderr, "vxpadsim: screenshot: %s\n", why.c_str());
+  };
+
+  for (;;) {
+    int sig = 0;
+    if (sigwait(&sigs, &sig) != 0) continue;
+    if (sig == SIGUSR1) {
+      if (server.plugged()) {
+        server.Unplug();
+        std::printf("unplugged %s\n", serialPath.c_str());
+      } else if (server.Replug(&err)) {
+        std::printf("ready %s\n", serialPath.c_str());
+      } else {
+        std::fprintf(stderr, "vxpadsim: replug: %s\n", err.c_str());
+      }
+      std::fflush(stdout);
+    } else if (sig == SIGUSR2) {
+      shoot();
+    } else {
+      break;
+    }
+  }
+  pad->StopPen();
+  server.Stop();
+  shoot();
+  return 0;
+}

@@ -1,0 +1,115 @@
+// The vxpadsim executable: start-up line, serving, signals.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "sim_fixture.h"
+
+using namespace simtest;
+
+namespace {
+
+struct SimProcess {
+  explicit SimProcess(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      std::vector<char*> argv;
+      std::string exe = std::string(VX_BUILD_DIR) + "/vxpadsim";
+      argv.push_back(exe.data());
+      std::vector<std::string> copy = args;
+      for (auto& a : copy) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    stdoutFile = fdopen(out[0], "r");
+  }
+  ~SimProcess() {
+    if (pid > 0 && !reaped) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (stdoutFile) fclose(stdoutFile);
+  }
+  std::string Line() {
+    char buf[512];
+    if (!stdoutFile || !fgets(buf, sizeof buf, stdoutFile)) return "";
+    return buf;
+  }
+  int Terminate() {
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    reaped = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  pid_t pid = -1;
+  bool reaped = false;
+  FILE* stdoutFile = nullptr;
+};
+
+bool Exists(const std::string& p) {
+  struct stat st{};
+  return lstat(p.c_str(), &st) == 0;
+}
+
+TEST(SimProcess, ServesUntilSigtermAndCleansUp) {
+  TempDir dir;
+  std::string link = dir.File("pad0"), shot = dir.File("screen.png");
+  SimProcess sim({"--model", "12", "--firmware", "2.20", "--serial", link, "--baud", "2000000", "--screenshot", shot});
+  ASSERT_EQ(sim.Line(), "ready " + link + "\n");
+  {
+    PtyHost h(link, 2000000);
+    ASSERT_TRUE(h.ok());
+    auto r = h.ReadParam(31);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(U32(*r, 3), 12u);
+    EXPECT_EQ((*r)[2 + 10], 2);
+    EXPECT_EQ((*r)[2 + 9], 20);
+  }
+  // SIGUSR1 pulls the cable and plugs it back in.
+  kill(sim.pid, SIGUSR1);
+  EXPECT_EQ(sim.Line(), "unplugged " + link + "\n");
+  EXPECT_FALSE(Exists(link));
+  kill(sim.pid, SIGUSR1);
+  EXPECT_EQ(sim.Line(), "ready " + link + "\n");
+  {
+    PtyHost h(link, 2000000);
+    EXPECT_TRUE(h.ReadParam(31));
+  }
+  EXPECT_EQ(sim.Terminate(), 0);
+  EXPECT_FALSE(Exists(link));
+  std::ifstream png(shot, std::ios::binary);
+  char sig[8] = {};
+  png.read(sig, 8);
+  EXPECT_EQ(std::string(sig + 1, 3), "PNG") << "screenshot written at exit";
+}
+
+TEST(SimProcess, RejectsBadArguments) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--model", "7", "--serial", "/tmp/x"},
+      {"--model", "12", "--firmware", "two", "--serial", "/tmp/x"},
+      {"--model", "12", "--serial", "/tmp/x", "--baud", "12345"},
+      {"--model", "12"},
+  };
+  for (const auto& args : cases) {
+    SimProcess sim(args);
+    int status = 0;
+    waitpid(sim.pid, &status, 0);
+    sim.reaped = true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args[1];
+  }
+}
+
+}  // namespace
