@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <atomic>
 #include <mutex>
 
 #include "platform/exclusive_file.h"
@@ -18,6 +19,7 @@ constexpr size_t kMaxDirectory = 236;
 
 struct ApiLogState {
   std::mutex lock;
+  std::atomic<bool> writable{false};  // open and not suspended: lets callers skip formatting
   platform::FilePtr file;
   std::u16string directory;
   int suspended = 0;
@@ -37,6 +39,10 @@ void WriteLocked(ApiLogState& s, const std::string& message, bool newline) {
                newline ? "\n" : "");
   std::fflush(s.file.get());
 }
+
+void UpdateWritable(ApiLogState& s) { s.writable.store(s.file && s.suspended == 0); }
+
+bool Writable() { return State().writable.load(std::memory_order_relaxed); }
 
 void Write(const std::string& message) {
   ApiLogState& s = State();
@@ -73,6 +79,7 @@ bool OpenApiLog(std::u16string_view directory) {
     if (f) {
       s.file = std::move(f);
       s.directory = dir;
+      UpdateWritable(s);
       break;
     }
     if (error != EACCES) break;
@@ -97,6 +104,7 @@ void CloseApiLog() {
   s.suspended = suspended;
   s.file.reset();
   s.directory.clear();
+  UpdateWritable(s);
 }
 
 bool ApiLogIsOpen() {
@@ -116,20 +124,29 @@ void SuspendApiLog(bool suspend) {
   std::lock_guard guard(s.lock);
   s.suspended += suspend ? 1 : -1;
   if (s.suspended < 0) s.suspended = 0;
+  UpdateWritable(s);
 }
 
-void ApiLog(std::string_view text, int value) { Write(std::string(text) + " " + std::to_string(value)); }
+void ApiLog(std::string_view text, int value) {
+  if (!Writable()) return;
+  Write(std::string(text) + " " + std::to_string(value));
+}
 
 void ApiLogHex(std::string_view text, uint32_t value) {
+  if (!Writable()) return;
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%x", value);
   Write(std::string(text) + " " + hex);
 }
 
 void ApiLog(std::string_view text, std::u16string_view value) {
+  if (!Writable()) return;
   Write(std::string(text) + " " + platform::ToUtf8(value));
 }
 
-void ApiLogText(std::string_view text) { Write(std::string(text)); }
+void ApiLogText(std::string_view text) {
+  if (!Writable()) return;
+  Write(std::string(text));
+}
 
 }  // namespace vx::link

@@ -112,8 +112,9 @@ SerialPort::WaitResult SerialPort::WaitReadable(int timeout_ms) {
   if (n < 0) return errno == EINTR ? WaitResult::kTimeout : WaitResult::kError;
   if (n == 0) return WaitResult::kTimeout;
   if (fds[0].revents & POLLIN) return WaitResult::kInterrupted;
-  if (fds[1].revents & POLLIN) return WaitResult::kReadable;  // drain before reporting a hang-up
+  // A hang-up may come with bytes still buffered: the caller reads them first.
   if (fds[1].revents & (POLLHUP | POLLERR)) return WaitResult::kHangup;
+  if (fds[1].revents & POLLIN) return WaitResult::kReadable;
   if (fds[1].revents & POLLNVAL) return WaitResult::kError;
   return WaitResult::kTimeout;
 }

@@ -1,0 +1,123 @@
+#include "link/pad_comm.h"
+
+#include "link/api_log.h"
+#include "link/link_hooks.h"
+#include "link/msg_preproc.h"
+#include "link/pad_model.h"
+#include "link/serial_link.h"
+
+using namespace vx::link;
+namespace platform = vx::platform;
+
+namespace {
+
+void ClearCaptureSlots(PadDesk* pad) {
+  std::lock_guard guard(pad->link.capturelock);
+  for (CaptureSlot& s : pad->link.slots) {
+    s.ClearData();
+    s.hash.reset();
+    s.hasherror = 0;
+  }
+}
+
+int OpenTransport(PadDesk* pad) {
+  switch (pad->info.contype) {
+    case -1:
+    case -3:
+      ApiLogText("TolvarinAPIComm: OpenPadComm() returns -1024 because USB pads are not supported by this build");
+      return kLinkNotPresent;
+    case -2:
+      ApiLogText("TolvarinAPIComm: OpenPadComm() returns -1024 because IP pads are not supported by this build");
+      return kLinkNotPresent;
+    default:
+      return OpenSerialPadComm(pad);
+  }
+}
+
+void CloseTransport(PadDesk* pad) {
+  if (pad->info.contype >= 0) CloseSerialPadComm(pad);
+}
+
+}  // namespace
+
+int OpenPadComm(PadDesk* pad, int share) {
+  if (!pad) return -1;
+  LinkState& l = pad->link;
+  if (IsOpen(pad)) return 0;
+  l.recvmsgq = platform::HeapNew<MsgRing>();
+  if (!l.recvmsgq) {
+    ApiLogText("TolvarinAPIComm: OpenPadComm() returns -18 because recvmsgq could not be allocated");
+    return -18;
+  }
+  l.recvmsgq->Clear();
+  l.recvmsgevent.Reset();
+
+  int ret = OpenTransport(pad);
+  if (ret != 0) {
+    l.recvmsgq.reset();
+    return ret;
+  }
+  // From here on every failure undoes what was opened, so the descriptor
+  // is left closed and can be opened again.
+  auto fail = [&](int code) {
+    l.preprocthread.Stop(&l.preprocexitevent);
+    CloseTransport(pad);
+    l.resultmsgq.reset();
+    l.recvmsgq.reset();
+    return code;
+  };
+  if (share == 1) {
+    if (auto sharefn = Hooks().sharepadinfo.load()) {
+      ret = sharefn(pad, -1);
+      if (ret != 0) return fail(ret);
+    }
+  }
+  l.resultmsgq = platform::HeapNew<MsgRing>();
+  if (!l.resultmsgq) {
+    ApiLogText("TolvarinAPIComm: OpenPadComm() returns -18 because resultmsgq could not be allocated");
+    if (share == 1) {
+      if (auto unshare = Hooks().unsharepadinfo.load()) unshare(pad);
+    }
+    return fail(-18);
+  }
+  l.resultmsgq->Clear();
+  l.resultmsgevent.Reset();
+  l.preprocexitevent.Reset();
+  l.signsessionflag.store(0);
+  {
+    std::lock_guard guard(l.hotspotlock);
+    l.lasttick = kPenUpTick;
+  }
+  if (!l.preprocthread.Start([pad] { MsgPreprocThread(pad); }, "MsgPreprocThread", true)) {
+    ApiLogText("TolvarinAPIComm: OpenPadComm() returns -19 because MsgPreprocThread could not be created");
+    if (share == 1) {
+      if (auto unshare = Hooks().unsharepadinfo.load()) unshare(pad);
+    }
+    return fail(-19);
+  }
+  std::atomic_ref<uint32_t>(pad->info.openflag).store(1);
+  return 0;
+}
+
+void ClosePadComm(PadDesk* pad) {
+  if (!pad) return;
+  LinkState& l = pad->link;
+  CryptoState& c = pad->crypto;
+  const bool was_open = l.recvmsgq != nullptr;
+  l.preprocthread.Stop(&l.preprocexitevent);
+  c.keygenthread.Stop(&c.keygenstop);
+  l.resultmsgq.reset();
+  ClearCaptureSlots(pad);
+  InstallPointCipher(pad, nullptr);
+  l.signsessionflag.store(0);
+  {
+    std::lock_guard guard(l.hotspotlock);
+    l.lasttick = kPenUpTick;
+  }
+  if (was_open) {
+    CloseTransport(pad);
+    if (auto unshare = Hooks().unsharepadinfo.load()) unshare(pad);
+  }
+  l.recvmsgq.reset();
+  std::atomic_ref<uint32_t>(pad->info.openflag).store(0);
+}
