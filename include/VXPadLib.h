@@ -59,6 +59,28 @@ typedef void (VXPAD_CALL *VXPADCALLBACK)(int eventId, void* data, int dataSize, 
 
 /* ---- Control family ---------------------------------------------------- */
 
+/* Sets the application name under which image stores are reserved for this
+ * application. NULL means an empty name. */
+VXPAD_EXPORT(void, VXControlSetAppName, (const VXWCHAR* name))
+
+/* Writes the library version ("8.5.2.10") into version, a buffer of at least
+ * 16 characters. Returns 0, or -1 for a NULL buffer. */
+VXPAD_EXPORT(int, VXControlGetVersion, (VXWCHAR* version))
+
+/* The message text of a status code, in the language of the calling thread
+ * (English, French, Italian or German). errorId is a negative status, or 0
+ * for the result of the most recent call. Two-call getter: with text NULL,
+ * *size receives the size in bytes including the terminating zero; then call
+ * with a buffer of *size bytes. A smaller stated size delivers the first
+ * *size bytes (without terminating zero). Returns 0, -1 for a NULL size
+ * pointer, -3 for a positive errorId. */
+VXPAD_EXPORT(int, VXControlGetErrorString, (VXWCHAR* text, int* size, int errorId))
+
+/* Closes the pad, stops the library's threads and frees everything. Must not
+ * be called while another call into the library runs or could start; any
+ * later call starts the library afresh. */
+VXPAD_EXPORT(void, VXControlExit, (void))
+
 /* ---- Bitmaps ------------------------------------------------------------ */
 /* HBITMAP is an opaque handle to a device-independent bitmap owned by the
  * library. These two functions let an application make one from its own

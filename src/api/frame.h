@@ -1,0 +1,75 @@
+#pragma once
+// The frame around every exported function: find (or create) the controller,
+// hold its library lock while the operation runs, and never let an exception
+// out. Each export is then one line:
+//
+//   int VXDeviceGetCount() { return Creating([](CVXPadLib& pad) { return pad.DeviceGetCount(); }); }
+//
+// Creating: builds the controller on first use; -18 (or the function's own
+// value, CreatingOr) when that fails. Requiring: -5 while no controller
+// exists, and nothing is created.
+#include <mutex>
+#include <type_traits>
+
+#include "controller/cvxpad_lib.h"
+#include "controller/exception_status.h"
+#include "controller/status.h"
+
+namespace vx::api {
+
+using controller::CVXPadLib;
+
+// The controller, or null while none exists.
+CVXPadLib* CurrentController() noexcept;
+// The controller, built now if none exists; null when building it failed.
+// Threads making their first call together get the same single controller.
+CVXPadLib* ControllerForCall() noexcept;
+// VXControlExit: destroys the controller, if any. Takes no library lock; the
+// caller must not run other calls meanwhile.
+void DestroyController() noexcept;
+
+namespace detail {
+
+template <typename R>
+R Failure(int status) noexcept {
+  if constexpr (!std::is_void_v<R>) return static_cast<R>(status);
+}
+
+template <typename Op>
+auto RunLocked(CVXPadLib& pad, Op& op) noexcept {
+  using R = std::invoke_result_t<Op&, CVXPadLib&>;
+  try {
+    std::lock_guard lock(pad.LibraryLock());
+    return op(pad);
+  } catch (...) {
+    return Failure<R>(controller::StatusOfCurrentException());
+  }
+}
+
+}  // namespace detail
+
+// Creating frame; `onCreateFailure` is what the function returns when the
+// controller cannot be built.
+template <typename Op>
+auto CreatingOr(int onCreateFailure, Op&& op) noexcept {
+  using R = std::invoke_result_t<Op&, CVXPadLib&>;
+  CVXPadLib* pad = ControllerForCall();
+  if (!pad) return detail::Failure<R>(onCreateFailure);
+  return detail::RunLocked(*pad, op);
+}
+
+template <typename Op>
+auto Creating(Op&& op) noexcept {
+  return CreatingOr(controller::kErrOutOfMemory, op);
+}
+
+// Requiring frame (a double-valued function gets -5.0).
+template <typename Op>
+auto Requiring(Op&& op) noexcept {
+  using R = std::invoke_result_t<Op&, CVXPadLib&>;
+  CVXPadLib* pad = CurrentController();
+  if (!pad) return detail::Failure<R>(controller::kErrNotOpen);
+  return detail::RunLocked(*pad, op);
+}
+
+}  // namespace vx::api

@@ -1,0 +1,38 @@
+#pragma once
+// Status codes as the controller uses them. The controller reports the errors
+// it detects itself with controller codes (public code - 100) so that its log
+// tells them apart from errors passed up from the command layer; the "returns"
+// step turns them into public codes on the way out.
+#include <cstdint>
+
+namespace vx::controller {
+
+// Public codes the controller itself hands out or passes through.
+inline constexpr int kOk = 0;
+inline constexpr int kErrNullPointer = -1;
+inline constexpr int kErrInvalidArgument = -3;
+inline constexpr int kErrNotOpen = -5;
+inline constexpr int kErrOutOfMemory = -18;
+inline constexpr int kErrResource = -19;
+
+// Controller codes: the public code minus 100.
+inline constexpr int kControllerOffset = 100;
+inline constexpr int kCtlNullPointer = kErrNullPointer - kControllerOffset;          // -101
+inline constexpr int kCtlInvalidArgument = kErrInvalidArgument - kControllerOffset;  // -103
+inline constexpr int kCtlNotOpen = kErrNotOpen - kControllerOffset;                  // -105
+inline constexpr int kCtlOutOfMemory = kErrOutOfMemory - kControllerOffset;          // -118
+inline constexpr int kCtlResource = kErrResource - kControllerOffset;                // -119
+
+// -200..-101 become -100..-1; every other value passes unchanged.
+constexpr int ToPublicStatus(int status) {
+  return static_cast<uint32_t>(status) + 200u <= 99u ? status + kControllerOffset : status;
+}
+
+static_assert(ToPublicStatus(-105) == -5);
+static_assert(ToPublicStatus(-200) == -100);
+static_assert(ToPublicStatus(-101) == -1);
+static_assert(ToPublicStatus(-100) == -100);
+static_assert(ToPublicStatus(-201) == -201);
+static_assert(ToPublicStatus(7) == 7);
+
+}  // namespace vx::controller

@@ -1,0 +1,55 @@
+/* Calls the Control family through the C header and the shared library. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "VXPadLib.h"
+
+static int failures = 0;
+
+#define CHECK(cond)                                                   \
+  do {                                                                \
+    if (!(cond)) {                                                    \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                     \
+    }                                                                 \
+  } while (0)
+
+/* Compares a UTF-16 string with an ASCII one. */
+static int Equals(const VXWCHAR* wide, const char* ascii) {
+  size_t i = 0;
+  for (; ascii[i]; ++i)
+    if (wide[i] != (VXWCHAR)(unsigned char)ascii[i]) return 0;
+  return wide[i] == 0;
+}
+
+int main(void) {
+  static const char kNotOpen[] = "No connection has been opened to this signature pad.";
+  VXWCHAR version[16];
+  int size = 0;
+  VXWCHAR* text;
+
+  CHECK(VXControlGetVersion(version) == 0);
+  CHECK(Equals(version, "8.5.2.10"));
+  CHECK(VXControlGetVersion_stdcall(NULL) == -1);
+
+  CHECK(VXControlGetErrorString(NULL, &size, -5) == 0);
+  CHECK(size == (int)((strlen(kNotOpen) + 1) * sizeof(VXWCHAR)));
+  text = (VXWCHAR*)malloc((size_t)size);
+  CHECK(text != NULL);
+  if (text) {
+    CHECK(VXControlGetErrorString_stdcall(text, &size, -5) == 0);
+    CHECK(Equals(text, kNotOpen));
+    free(text);
+  }
+  CHECK(VXControlGetErrorString(NULL, NULL, -5) == -1);
+
+  VXControlSetAppName(NULL);
+  VXControlExit();
+  VXControlExit_stdcall(); /* nothing left to destroy */
+  CHECK(VXControlGetVersion(version) == 0); /* builds a fresh controller */
+  VXControlExit();
+
+  if (failures) fprintf(stderr, "%d checks failed\n", failures);
+  return failures ? 1 : 0;
+}
