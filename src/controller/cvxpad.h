@@ -15,6 +15,7 @@
 
 #include "controller/log/controller_log.h"
 #include "controller/temp_data.h"
+#include "platform/thread.h"
 
 namespace vx::controller {
 
@@ -29,9 +30,9 @@ class CVXPad {
 
   // Held by every exported call for its whole duration (recursive, like a
   // critical section, so an operation may call another on the same thread).
-  std::recursive_mutex& LibraryLock() { return libraryLock_; }
+  platform::CriticalSection& LibraryLock() { return libraryLock_; }
   // Taken by the worker threads before the library lock.
-  std::recursive_mutex& EventLock() { return eventLock_; }
+  platform::CriticalSection& EventLock() { return eventLock_; }
 
   // The status of the most recent operation step (negative, or 0).
   int LastResult() const { return lastResult_; }
@@ -106,8 +107,8 @@ class CVXPad {
   std::string componentName_ = "Component name unknown";
 
  private:
-  std::recursive_mutex libraryLock_;
-  std::recursive_mutex eventLock_;
+  platform::CriticalSection libraryLock_;
+  platform::CriticalSection eventLock_;
   int lastResult_ = 0;
   int storedResult_ = 0;
   std::u16string appName_;
