@@ -218,6 +218,11 @@ void InitIdentity(PadState& st, const PadConfig& config) {
     s.hash = s.image.Md5();
     st.stores.push_back(std::move(s));
   }
+  // The extra store after the regular ones (full width, visible height).
+  ImageStore extra;
+  extra.image = Surface(m.memWidth, m.visHeight, !m.colour());
+  extra.hash = extra.image.Md5();
+  st.stores.push_back(std::move(extra));
   st.sampleRate = m.sampleRates.front();
   if (std::find(m.sampleRates.begin(), m.sampleRates.end(), config.sampleRate) != m.sampleRates.end())
     st.sampleRate = config.sampleRate;

@@ -32,7 +32,8 @@ class ImageStreamDecoder {
   bool done() const { return done_; }
   bool failed() const { return failed_; }
   const std::string& error() const { return error_; }
-  // width * height RGB565 pixels, row by row (complete once done()).
+  // width * height RGB565 pixels, row by row (complete once done()); none
+  // for the empty image.
   const std::vector<uint16_t>& pixels() const { return px_; }
   // Data message layout: 2 for the 16-bit encoding, 1 for the others.
   int chunkLayout() const { return hdr_.type == 2 ? 2 : 1; }
