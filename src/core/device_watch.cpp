@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/pad_list.h"
+#include "link/pad_comm.h"
 #include "platform/event.h"
 #include "platform/text_compare.h"
 #include "platform/thread.h"
@@ -56,7 +57,7 @@ bool PadMatches(const PadDesk* pad, const platform::DeviceChange& change) {
 }
 
 void OnRemoval(PadDesk* pad) {
-  // The link itself is closed by ClosePadComm once the link layer offers it.
+  if (link::IsOpen(pad)) ClosePadComm(pad);
   link::SetDetached(pad, true);
   if (pad->open.suppressdisconnect.load() != 0) return;
   if (pad->open.disconnectevent) pad->open.disconnectevent->Set();

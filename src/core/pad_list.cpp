@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "link/api_log.h"
+#include "link/pad_comm.h"
 #include "platform/private_heap.h"
 #include "platform/uuid.h"
 
@@ -34,8 +34,7 @@ PadDeskPtr Unlink(PadDesk* pad) {
 
 void PadDeskDeleter::operator()(PadDesk* pad) const {
   if (!pad) return;
-  // ClosePadComm comes with the link's open/close; the descriptor's own
-  // members (threads, events, buffers) release themselves meanwhile.
+  ClosePadComm(pad);
   platform::HeapDeleter<PadDesk>()(pad);
 }
 

@@ -6,7 +6,12 @@
 #include <vector>
 
 #include "core/pad_list.h"
+#include "core_test_util.h"
+#include "link/pad_comm.h"
+#include "pad.h"
 #include "platform/private_heap.h"
+#include "platform/utf16.h"
+#include "serial_server.h"
 
 namespace vx::core {
 namespace {
@@ -106,6 +111,26 @@ TEST_F(DeviceWatchTest, SuppressedPadIsMarkedButNotSignalled) {
   EXPECT_TRUE(link::IsDetached(pad));
   EXPECT_FALSE(disconnect_.IsSet());
   EXPECT_TRUE(g_posted.empty());
+}
+
+TEST_F(DeviceWatchTest, RemovingAnOpenSerialPadClosesItsLink) {
+  vxsim::Pad simpad(vxsim::PadConfig{});
+  vxsim::SerialServer server(simpad);
+  testing::TempDir dir("watch");
+  const std::string path = (dir.path() / "pad0").string();
+  std::string error;
+  ASSERT_TRUE(server.Start(path, &error)) << error;
+  PadDesk* pad = Add(7, platform::ToUtf16(path).c_str(), u"COM7");
+  pad->info.modelnumber = 12;
+  pad->transport.baudrate = 115200;
+  ASSERT_EQ(OpenPadComm(pad, 0), 0);
+  ASSERT_TRUE(link::IsOpen(pad));
+
+  server.Unplug();
+  EXPECT_EQ(HandleDeviceChange(Change(DeviceChange::Kind::Removal, path.c_str())), 1);
+  EXPECT_FALSE(link::IsOpen(pad));
+  EXPECT_TRUE(link::IsDetached(pad));
+  EXPECT_TRUE(disconnect_.IsSet());
 }
 
 TEST_F(DeviceWatchTest, ThreadStartsAndStopsOnItsExitEvent) {
