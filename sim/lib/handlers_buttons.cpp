@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pad.h"
+#include "pen_encoder.h"
 
 namespace vxsim {
 
@@ -47,13 +48,6 @@ bool ReadRecords(PadState& st, const Bytes& msg) {
     h.rect = Rect{left, top, left + GetU16(msg, o + 6), top + GetU16(msg, o + 8)};
   }
   return true;
-}
-
-void ClampScroll(PadState& st, int64_t x, int64_t y) {
-  const ModelInfo& m = st.info;
-  int64_t maxX = static_cast<int64_t>(m.memWidth) - m.visWidth, maxY = static_cast<int64_t>(m.memHeight) - m.visHeight;
-  st.scrollX = static_cast<uint32_t>(std::clamp<int64_t>(x, 0, std::max<int64_t>(0, maxX)));
-  st.scrollY = static_cast<uint32_t>(std::clamp<int64_t>(y, 0, std::max<int64_t>(0, maxY)));
 }
 
 void HandleAdvancedButton(Pad& pad, PadState& st, const Bytes& msg) {

@@ -144,6 +144,11 @@ bool WriteParam(PadState& st, uint8_t id, const Bytes& v) {
       if (!(m.mfgCaps & mfgcap::kNfc)) return false;
       st.nfcMode = n & 3;
       return true;
+    // Pen drawing mode as older firmware takes it.
+    case 54: st.inkOffsetX = static_cast<int32_t>(n); break;
+    case 55: st.inkOffsetY = static_cast<int32_t>(n); break;
+    case 60: st.inkWidth = std::clamp<uint32_t>(n, 1, 3); break;
+    case 62: st.inkColour = static_cast<uint16_t>(n); break;
     default:
       break;
   }
@@ -244,7 +249,7 @@ void InitIdentity(PadState& st, const PadConfig& config) {
   for (uint8_t id = 64; id <= 99; ++id) set(id, 0);
   st.windowActive.fill(false);
   st.windowActive[0] = true;
-  st.scrollArea = Rect{0, 0, static_cast<int32_t>(m.visWidth), static_cast<int32_t>(m.visHeight)};
+  st.scrollArea = Rect{0, 0, static_cast<int32_t>(m.memWidth), static_cast<int32_t>(m.memHeight)};
 }
 
 void RegisterParameterHandlers(HandlerTable& t) {

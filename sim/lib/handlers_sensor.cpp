@@ -61,6 +61,8 @@ void HandleEraseWindow(Pad& pad, PadState& st, const Bytes& msg) {
   r.bottom += static_cast<int32_t>(st.scrollY);
   st.displays[std::min<size_t>(st.showDisplay, st.displays.size() - 1)].FillRect(r, colour);
   pad.Ack();
+  // Erased ink during a capture voids what the window's slot collected.
+  if (st.capturing) pad.Reply(Bytes{result::kSlotReset, static_cast<uint8_t>(n)});
 }
 
 void HandleDrawMode(Pad& pad, PadState& st, const Bytes& msg) {

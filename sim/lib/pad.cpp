@@ -168,6 +168,12 @@ void Pad::PlaySamples(const std::vector<PenSample>& samples, bool relative) {
         pendingSlot = p.slot;
         lastCls = p.cls;
         if (st_.capturing && p.inWindow) DrawInk(st_, p, !wasDown);
+        std::vector<Bytes> reports;
+        PadSideTouch(st_, p, !wasDown, reports);
+        if (!reports.empty()) {
+          flushPending();
+          for (auto& r : reports) out.push_back(std::move(r));
+        }
         pending.push_back(p);
         if (pending.size() == 4) flushPending();
         wasDown = true;
@@ -282,6 +288,15 @@ void Pad::PressKey(uint8_t key) {
     PutU32(msg, 5, st_.keypadEntries.size() >= 32 ? 1 : 0);
     out.push_back(msg);
   }
+  Flush(out);
+}
+
+}  // namespace vxsim
+
+namespace vxsim {
+
+void Pad::ResetCaptureSlot(uint8_t slot) {
+  std::deque<Bytes> out{Bytes{result::kSlotReset, slot}};
   Flush(out);
 }
 

@@ -43,6 +43,7 @@ constexpr uint8_t kImageStored = 0x95;
 constexpr uint8_t kHash = 0x96;
 constexpr uint8_t kProtect = 0x97;
 constexpr uint8_t kRefused = 0x98;
+constexpr uint8_t kSlotReset = 0x99;
 constexpr uint8_t kScrollPos = 0x9A;
 constexpr uint8_t kLogText = 0x9B;
 }  // namespace result
@@ -87,7 +88,8 @@ class Pad {
   bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
   void SetContentSigning(bool on);
   void AddLogText(const std::string& text);
-  void PressKey(uint8_t key);  // adds a keypad entry and reports it
+  void PressKey(uint8_t key);  // adds a keypad entry and reports it (0x31)
+  void ResetCaptureSlot(uint8_t slot);  // sends 0x99 for the slot
 
   // --- For handlers (state already locked) ------------------------------------
   void Reply(Bytes msg) { outbox_.push_back(std::move(msg)); }

@@ -74,7 +74,9 @@ struct PadState {
 
   // Pad-side hotspots, pen scrolling and keypad.
   std::array<PadHotspot, kHotspots> hotspots{};
-  bool penScroll = false;
+  bool penScroll = false;  // pad-side hotspot handling with pen scrolling
+  bool dragging = false;   // the current stroke scrolls the display
+  int32_t dragX = 0, dragY = 0;
   Rect scrollArea;
   std::vector<uint8_t> keypadEntries;
 

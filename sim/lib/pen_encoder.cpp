@@ -122,6 +122,64 @@ void DrawInk(PadState& st, const WirePoint& p, bool strokeStart) {
   st.havePenPos = true;
 }
 
+void ClampScroll(PadState& st, int64_t x, int64_t y) {
+  const ModelInfo& m = st.info;
+  int64_t minX = 0, minY = 0;
+  int64_t maxX = static_cast<int64_t>(m.memWidth) - m.visWidth, maxY = static_cast<int64_t>(m.memHeight) - m.visHeight;
+  const Rect& a = st.scrollArea;
+  if (a.width() >= static_cast<int32_t>(m.visWidth) && a.height() >= static_cast<int32_t>(m.visHeight)) {
+    minX = std::max<int64_t>(minX, a.left);
+    minY = std::max<int64_t>(minY, a.top);
+    maxX = std::min<int64_t>(maxX, a.right - static_cast<int64_t>(m.visWidth));
+    maxY = std::min<int64_t>(maxY, a.bottom - static_cast<int64_t>(m.visHeight));
+  }
+  st.scrollX = static_cast<uint32_t>(std::clamp<int64_t>(x, minX, std::max(minX, maxX)));
+  st.scrollY = static_cast<uint32_t>(std::clamp<int64_t>(y, minY, std::max(minY, maxY)));
+}
+
+void PadSideTouch(PadState& st, const WirePoint& p, bool strokeStart, std::vector<Bytes>& out) {
+  if (!st.penScroll) return;
+  if (strokeStart) {
+    st.dragging = false;
+    if (p.inWindow) return;
+    for (size_t i = 0; i < st.hotspots.size(); ++i) {
+      const PadHotspot& h = st.hotspots[i];
+      if (!h.used) continue;
+      int32_t x = p.screenX + (h.scroll ? static_cast<int32_t>(st.scrollX) : 0);
+      int32_t y = p.screenY + (h.scroll ? static_cast<int32_t>(st.scrollY) : 0);
+      if (!h.rect.Contains(x, y)) continue;
+      if (h.extra & 0x30) {
+        // A key handled by the pad: the entry is the hotspot's index.
+        if (st.keypadEntries.size() < 32) st.keypadEntries.push_back(static_cast<uint8_t>(i));
+        Bytes m(9, 0);
+        m[0] = 0x31;
+        PutU32(m, 1, static_cast<uint32_t>(st.keypadEntries.size()));
+        PutU32(m, 5, st.keypadEntries.size() >= 32 ? 1 : 0);
+        out.push_back(std::move(m));
+      }
+      return;  // touches on hotspots never scroll
+    }
+    st.dragging = true;
+    st.dragX = p.screenX;
+    st.dragY = p.screenY;
+    return;
+  }
+  if (!st.dragging) return;
+  uint32_t oldX = st.scrollX, oldY = st.scrollY;
+  // The content follows the pen: dragging up scrolls down.
+  ClampScroll(st, static_cast<int64_t>(st.scrollX) - (p.screenX - st.dragX),
+              static_cast<int64_t>(st.scrollY) - (p.screenY - st.dragY));
+  st.dragX = p.screenX;
+  st.dragY = p.screenY;
+  if (st.scrollX != oldX || st.scrollY != oldY) {
+    Bytes m(9, 0);
+    m[0] = 0x30;
+    PutU32(m, 1, st.scrollX);
+    PutU32(m, 5, st.scrollY);
+    out.push_back(std::move(m));
+  }
+}
+
 Bytes PenMessage(uint8_t cls, uint8_t slot, const WirePoint* points, size_t count, bool bryla) {
   Bytes msg(4 + 12 * count, 0);
   msg[0] = static_cast<uint8_t>(cls | count);

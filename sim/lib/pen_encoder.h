@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "bytes.h"
 #include "pad_state.h"
@@ -26,6 +27,15 @@ WirePoint EncodePenPoint(const PadState& st, double x, double y, double force, u
 
 // Draws ink from the previous pen position to this one in the shown memory.
 void DrawInk(PadState& st, const WirePoint& p, bool strokeStart);
+
+// Pad-side handling of a pen-down sample while pad-side hotspots are on:
+// a stroke that starts on a keypad hotspot records a keypad entry (0x31
+// report); a stroke that starts elsewhere outside the signature windows
+// drags the display (0x30 reports). Reports are appended to `out`.
+void PadSideTouch(PadState& st, const WirePoint& p, bool strokeStart, std::vector<Bytes>& out);
+
+// Limits a scroll position to the memory and the scroll area.
+void ClampScroll(PadState& st, int64_t x, int64_t y);
 
 // Builds a pen message of `cls` for `slot` with up to four points.
 Bytes PenMessage(uint8_t cls, uint8_t slot, const WirePoint* points, size_t count, bool bryla);
