@@ -184,6 +184,7 @@ struct LinkState {
   Hotspot hotspots[kHotspots];
   int32_t scrollpos[2] = {0, 0};            // x, y
   int32_t scrollarea[4] = {0, 0, 0, 0};     // left, top, right, bottom
+  int32_t overlayrect[4] = {0, 0, 0, 0};    // the display overlay as last set (all zero: none)
   uint32_t lasttick = kPenUpTick;
 
   int32_t keypadcount = -1;

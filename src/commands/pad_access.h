@@ -1,0 +1,12 @@
+#pragma once
+
+struct PadDesk;
+
+namespace vx::commands {
+
+// Every pad command starts by finding its pad: -8 when no descriptor has the
+// index, -5 when its link is not open; 0 and *pad set otherwise.
+int FindPad(int padIndex, PadDesk** pad);
+int FindOpenPad(int padIndex, PadDesk** pad);
+
+}  // namespace vx::commands
