@@ -1,3 +1,4 @@
+#include <array>
 #include <cstring>
 
 #include "link/api_log.h"
@@ -40,13 +41,24 @@ void Deliver(PadDesk* pad, const uint8_t* bytes, int len) {
 
 }  // namespace
 
+namespace {
+
+// CRC of each byte value, so that the CRC takes one lookup per byte.
+constexpr auto kCrcTable = [] {
+  std::array<uint16_t, 256> t{};
+  for (int v = 0; v < 256; ++v) {
+    uint16_t crc = static_cast<uint16_t>(v << 8);
+    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+    t[static_cast<size_t>(v)] = crc;
+  }
+  return t;
+}();
+
+}  // namespace
+
 uint16_t SerialCalcCRC(const uint8_t* bytes, int len) {
   uint16_t crc = 0;
-  for (int i = 0; i < len; ++i) {
-    crc = static_cast<uint16_t>(crc ^ (bytes[i] << 8));
-    for (int bit = 0; bit < 8; ++bit)
-      crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-  }
+  for (int i = 0; i < len; ++i) crc = static_cast<uint16_t>((crc << 8) ^ kCrcTable[((crc >> 8) ^ bytes[i]) & 0xFF]);
   return crc;
 }
 
