@@ -11,6 +11,7 @@
 #include "core/pad_list.h"
 #include "core/system_libraries.h"
 #include "link/api_log.h"
+#include "link/link_hooks.h"
 #include "platform/private_heap.h"
 #include "platform/utf16.h"
 
@@ -65,6 +66,8 @@ int StartCore(InitState& s) {
   if (!platform::CreatePrivateHeap()) return -18;
   DestroyPadList();
   SetLastEnumError(0);
+  // The serial transport refuses a COM port that another listed descriptor has.
+  link::Hooks().getpaddesk = &GetPadDesk;
   // No remote sessions on Linux: the device watch always runs.
   if (!StartDeviceWatch()) {
     if (s.ownheap) platform::DestroyPrivateHeap();
