@@ -1,6 +1,7 @@
 // PNG through libpng: the full writer (so bit depth, palette and
 // compression are ours to choose) and the simplified reader.
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -50,10 +51,11 @@ bool WritePng(const PngJob& job, std::vector<uint8_t>& out) {
     return false;
   }
   png_set_write_fn(png, &sink, WriteToVector, FlushNothing);
-  // Signature images are mostly flat areas: the fast zlib level with the
-  // Sub filter compresses them almost as well at a fraction of the time.
-  png_set_compression_level(png, 3);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  // Signature images are mostly flat areas: run-length deflate with the
+  // no filter compresses them about as well at a fraction of the time.
+  png_set_compression_level(png, 6);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height),
                job.bitDepth, job.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                PNG_FILTER_TYPE_BASE);
