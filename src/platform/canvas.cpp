@@ -7,6 +7,25 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_ASAN_BUILD 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(VX_ASAN_BUILD)
+#define VX_ASAN_BUILD 1
+#endif
+
+#ifdef VX_ASAN_BUILD
+// fontconfig, which pango loads on first use of a font, keeps parts of its
+// parsed configuration for the life of the process without a reference the
+// leak checker can see. Those blocks are not ours to free. (Lives here so it
+// is linked into every program that draws text.)
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace vx::platform {
 namespace {
 
