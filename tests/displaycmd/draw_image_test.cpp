@@ -1,7 +1,9 @@
+#include <atomic>
 #include <random>
 
 #include "commands/image/compress_morva.h"
 #include "commands/image/convert_1bpp_aligned.h"
+#include "link/link_settings.h"
 #include "display_fixture.h"
 
 namespace vx::commands::test {
@@ -66,6 +68,7 @@ class DrawImageTest : public DisplayCommandTest {
  protected:
   void TearDown() override {
     SetCompressionMode(1);
+    vx::link::Settings().comimagexmitbufsize = 2048;
     DisplayCommandTest::TearDown();
   }
 };
@@ -233,6 +236,38 @@ TEST_F(DrawImageTest, HeaderRepliesDecideBeforeAnyData) {
   });
   EXPECT_EQ(APIDrawImage(index_, 0, 0, &img.bmp), -20);
   EXPECT_TRUE(SentOfType(0x60).empty());
+}
+
+// A transfer that fails half-way leaves nothing behind for the next image.
+TEST_F(DrawImageTest, FailedTransferLeavesNoDataForTheNextImage) {
+  vx::link::Settings().comimagexmitbufsize = 300;  // small blocks: a short write timeout
+  Open(Family(15, 1, 40));
+  pad_->transport.baudrate = 1200;  // the write timeout follows the line speed
+  // 0 stalls on data, 1 swallows the rest of the failed image (up to the
+  // next header: the write cut off left a partial message), 2 answers normally
+  std::atomic<int> pad{0};
+  script_.SetOverride([&pad](const Msg& m) -> std::optional<std::vector<Msg>> {
+    if (m[0] == 0x84 && pad == 1) pad = 2;
+    if (m[0] != 0x60 || pad == 2) return std::nullopt;
+    while (pad == 0) platform::SleepMs(10);  // the pad stops reading: the port fills up
+    return std::vector<Msg>{};
+  });
+  const TestImage big = Gradient(400, 200);
+  EXPECT_EQ(APIDrawImage(index_, 0, 0, &big.bmp), -20);
+  pad = 1;
+
+  TestImage small(4, 1, 24, 0x55);
+  script_.SetDataMessages(1);
+  ASSERT_EQ(APIDrawImage(index_, 0, 0, &small.bmp), 0);
+  const std::vector<Msg> sent = Sent();
+  const auto header = std::find_if(sent.rbegin(), sent.rend(), [](const Msg& m) { return m[0] == 0x84; });
+  ASSERT_NE(header, sent.rend());
+  PadImage expected;
+  ASSERT_EQ(CompressMorva(expected, small.bmp, kCompressNormal), 0);
+  std::vector<Msg> after(header.base(), sent.end());
+  ASSERT_EQ(after.size(), 2u);  // its one data message and the image end
+  EXPECT_EQ(Msg(after[0].begin() + 1, after[0].begin() + 1 + static_cast<long>(expected.data.size())), expected.data);
+  EXPECT_EQ(after[1], Msg{0x85});
 }
 
 }  // namespace

@@ -37,7 +37,12 @@ int SendImageData(PadDesk* pad, const PadImage& image, const ImageDataForm& form
     if (layout2) m.msg[1] = form.layout2Byte1;
     std::memcpy(m.msg + first, data + done, n);
     m.len = static_cast<int32_t>(form.padChunks ? first + perMsg : first + n);
-    if (PadCommPutBufferedMsg(pad, &m) != 0) return kStatusProtocol;
+    if (PadCommPutBufferedMsg(pad, &m) != 0) {
+      // What is still buffered belongs to this failed image; it must not go
+      // out in front of the next transfer's data.
+      pad->link.xmitbuflen = 0;
+      return kStatusProtocol;
+    }
     wait += 30;
   }
   if (PadCommFlushMsgBuffer(pad) != 0) return kStatusProtocol;
