@@ -12,6 +12,7 @@ EVP_MD_CTX* Ctx(void* p) { return static_cast<EVP_MD_CTX*>(p); }
 std::unique_ptr<Hash> Hash::Create(HashAlgorithm algorithm) {
   const EVP_MD* md = algorithm == HashAlgorithm::kSha1     ? EVP_sha1()
                      : algorithm == HashAlgorithm::kSha256 ? EVP_sha256()
+                     : algorithm == HashAlgorithm::kMd5    ? EVP_md5()
                                                            : EVP_sha512();
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   if (!ctx) return nullptr;

@@ -6,7 +6,8 @@
 
 namespace vx::platform {
 
-enum class HashAlgorithm { kSha1, kSha256, kSha512 };
+// MD5 only where a peer fixes it (the pads' image-store hashes).
+enum class HashAlgorithm { kSha1, kSha256, kSha512, kMd5 };
 
 // A running message digest (the CryptoAPI hash object's role), on OpenSSL EVP.
 class Hash {

@@ -1,0 +1,152 @@
+#pragma once
+// DisplayMirror: everything the controller keeps about the open pad's
+// display memories and image stores. It exists while a pad is open; the
+// controller forwards the Display operations that concern targets and
+// buffers to it. Its operations log under the controller's names
+// ("CVXPad::SetBuffers()") and return controller codes.
+//
+// Buffer numbers are the pad's display memories. Targets are what the
+// application chooses: 0 the shown one of memories 0 and 1, 1 the other,
+// 2 memory 2, then the stores, and kTargetHostOnly.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controller/display/buffer_bitmap.h"
+#include "controller/display/display_targets.h"
+#include "controller/display/store_bitmap.h"
+#include "link/pad_desk.h"
+
+namespace vx::controller {
+
+class CVXPad;
+
+// One entry of the store owner table: `count` display-size stores from
+// `first` (counted among the display-size stores) belong to `appName`.
+struct StoreOwner {
+  std::u16string appName;
+  int first = 0;
+  int count = 0;
+};
+
+class DisplayMirror {
+ public:
+  static constexpr int kMaxBuffers = 8;
+  static constexpr int kMaxFullStores = 10;
+  static constexpr int kMaxDisplayStores = 32;
+
+  // `info` is the open pad's record; the counts are the controller's
+  // (already limited to 8, 10 and 32).
+  DisplayMirror(CVXPad& owner, int padIndex, const PadInfo& info, int displays, int fullStores, int displayStores);
+  ~DisplayMirror();
+  DisplayMirror(const DisplayMirror&) = delete;
+  DisplayMirror& operator=(const DisplayMirror&) = delete;
+
+  // Builds the table and the bitmaps: 0, kCtlOutOfMemory or kCtlResource.
+  int Build();
+  // Which memory the pad draws into and shows now (APIGetDisplay).
+  int ReadPadDisplays();
+
+  // ---- State that other areas of the controller set ----------------------
+  // Display rotation in force (0 or 180).
+  int rotation = 0;
+  // Content-signing state; drawing is refused outside its drawing states.
+  int contentSigningState = 0;
+  // Signature capture state (1 capturing, 2 ... as the capture defines).
+  int signState = 0;
+  // Signature points waiting on the pad (the Varen cannot copy meanwhile).
+  bool pointsPending = false;
+  // Keypad hotspots are inverted by the host and one is active: only the
+  // foreground may be the target then.
+  bool keypadInversionActive = false;
+  // Store owners from the store configuration, and this application's name.
+  std::vector<StoreOwner> storeOwners;
+  std::u16string appName;
+  // Told when the shown buffer's scroll position moved.
+  std::function<void(int x, int y)> scrollPosChanged;
+
+  // ---- Targets ---------------------------------------------------------------
+  const DisplayTargetTable& Table() const { return table_; }
+  int SetTarget(int target);
+  int TargetWidth() const;
+  int TargetHeight() const;
+  // The table as signature capture saves it to restore the target later.
+  void SaveTable() { savedTable_ = table_; }
+  const std::optional<DisplayTargetTable>& SavedTable() const { return savedTable_; }
+  void RestoreTable();
+
+  // ---- Drawing ----------------------------------------------------------------
+  int DrawInCurrentTarget(int x, int y, const BITMAP* image);
+  int DrawInBuffer(int x, int y, const BITMAP* image);
+  int SetBuffers(int draw, int shown, int x, int y, const Rect* overlay);
+  int EraseBuffer(int buffer, Rect rect, int rotationDegrees);
+  int CopyBetweenBuffers(int source, int target);
+  int ToggleScrolling();
+  int CropRect(Rect* rect, bool forceVisible) const;
+
+  // ---- Stores -----------------------------------------------------------------
+  int DrawFromStoreInBuffer(int store, int flag, const Rect* area);
+  int DrawFromLocalInPadStore(int store, bool protect);
+  // The pad's hash of `store` into *padHash and the hash of the model's
+  // empty picture for that store into *emptyHash.
+  int GetDeviceHash(int store, StoreHash* padHash, StoreHash* emptyHash);
+  int GetLockState(int store, uint32_t* value);
+  int SetLockState(int store, uint32_t value);
+  int ReserveStore(int type, bool ignoreProtection);
+
+  // ---- The pieces ------------------------------------------------------------
+  int BufferCount() const { return static_cast<int>(buffers_.size()); }
+  int StoreCount() const { return static_cast<int>(stores_.size()); }
+  CBufferBitmap* Buffer(int n);
+  CStoreBitmap* Store(int n);
+  CMemoryBitmap* HostOnlyBitmap() { return hostOnly_.get(); }
+  // Re-creates the host-only bitmap: 0 or kCtlResource.
+  int RecreateHostOnly();
+  int ShownBuffer() const { return shown_; }
+  int DrawBuffer() const { return draw_; }
+  const Rect& Overlay() const { return overlay_; }
+  // The buffer a buffer target stands for (0: shown, 1: the other of 0 and 1).
+  int BufferOfTarget(int target) const;
+  int StoreMode(int store, int* mode);
+  int SetStoreMode(int store, int mode);
+
+  int PadIndex() const { return padIndex_; }
+  const PadInfo& Info() const { return info_; }
+  int MemoryWidth() const { return static_cast<int>(info_.displaywidth); }
+  int MemoryHeight() const { return static_cast<int>(info_.displayheight); }
+  int VisibleWidth() const { return static_cast<int>(info_.displaywidth2); }
+  int VisibleHeight() const { return static_cast<int>(info_.displayheight2); }
+
+ private:
+  // Makes `buffer` the pad's draw memory, keeping what it shows.
+  int SelectDrawBuffer(int buffer);
+  int ResolveCopyBuffer(int logical) const;
+  int CopyOnPad(int source, int target, int logicalTarget);
+  bool CanProtect() const;
+  int ReadProtectMask();
+  bool WholeStoreMaskCommand() const;
+
+  CVXPad& owner_;
+  int padIndex_;
+  PadInfo info_;
+  int displays_;
+  int fullStores_;
+  int displayStores_;
+  DisplayTargetTable table_;
+  std::optional<DisplayTargetTable> savedTable_;
+  std::vector<std::unique_ptr<CBufferBitmap>> buffers_;
+  std::vector<std::unique_ptr<CStoreBitmap>> stores_;
+  std::unique_ptr<CMemoryBitmap> hostOnly_;
+  int draw_ = 0;
+  int shown_ = 0;
+  Rect overlay_{};
+  // The scroll offsets the pad applies now (one pair for all memories).
+  Point padOffset_;
+  std::optional<uint32_t> protectMask_;
+};
+
+}  // namespace vx::controller
