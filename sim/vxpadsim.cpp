@@ -3,9 +3,10 @@
 //   vxpadsim --model 12 --firmware 2.20 --serial /tmp/pad0 [--pen FILE]
 //            [--baud 2000000] [--autosign] [--screenshot PATH]
 //            [--sample-rate HZ] [--pen-speed FACTOR]
+//   vxpadsim --model 23 --ip PORT ...       (a network pad on 127.0.0.1)
 //
-// Prints "ready <path>" once the port exists and serves until SIGTERM or
-// SIGINT. SIGUSR1 pulls the cable (closes the pty, removes the link) and,
+// Prints "ready <path>" (or "ready 127.0.0.1:<port>") once the port exists
+// and serves until SIGTERM or SIGINT. SIGUSR1 pulls the cable (closes the pty, removes the link) and,
 // sent again, plugs it back in; SIGUSR2 writes the screenshot.
 #include <pthread.h>
 #include <signal.h>
@@ -17,13 +18,14 @@
 #include <string>
 
 #include "pad.h"
+#include "ip_server.h"
 #include "serial_server.h"
 
 namespace {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: vxpadsim --model N --serial PATH [--firmware MAJOR.MINOR] [--baud BPS]\n"
+               "usage: vxpadsim --model N (--serial PATH | --ip PORT) [--firmware MAJOR.MINOR] [--baud BPS]\n"
                "                [--pen FILE] [--autosign] [--screenshot PATH] [--sample-rate HZ]\n"
                "                [--pen-speed FACTOR]\n");
 }
@@ -42,6 +44,8 @@ bool ParseUnsigned(const char* s, uint32_t& out) {
 int main(int argc, char** argv) {
   vxsim::PadConfig cfg;
   std::string serialPath, screenshot;
+  bool useIp = false;
+  uint32_t ipPort = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> const char* {
@@ -62,6 +66,9 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--serial") {
       serialPath = value();
+    } else if (a == "--ip") {
+      if (!ParseUnsigned(value(), ipPort) || ipPort > 65535) return Usage(), 2;
+      useIp = true;
     } else if (a == "--baud") {
       unsigned speed = 0;
       if (!ParseUnsigned(value(), n) || !vxsim::BaudToSpeed(n, speed)) {
@@ -92,7 +99,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (serialPath.empty()) {
+  if (serialPath.empty() == !useIp) {
     Usage();
     return 2;
   }
@@ -112,13 +119,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vxpadsim: %s\n", e.what());
     return 2;
   }
-  vxsim::SerialServer server(*pad);
-  std::string err;
-  if (!server.Start(serialPath, &err)) {
+  // One transport: a pty behind a link, or a TCP port.
+  vxsim::SerialServer serial(*pad);
+  vxsim::IpServer ip(*pad);
+  std::string err, where;
+  bool ok = useIp ? ip.Start(static_cast<uint16_t>(ipPort), &err) : serial.Start(serialPath, &err);
+  if (!ok) {
     std::fprintf(stderr, "vxpadsim: %s\n", err.c_str());
     return 1;
   }
-  std::printf("ready %s\n", serialPath.c_str());
+  where = useIp ? "127.0.0.1:" + std::to_string(ip.port()) : serialPath;
+  std::printf("ready %s\n", where.c_str());
   std::fflush(stdout);
 
   auto shoot = [&] {
@@ -131,11 +142,12 @@ int main(int argc, char** argv) {
     int sig = 0;
     if (sigwait(&sigs, &sig) != 0) continue;
     if (sig == SIGUSR1) {
-      if (server.plugged()) {
-        server.Unplug();
-        std::printf("unplugged %s\n", serialPath.c_str());
-      } else if (server.Replug(&err)) {
-        std::printf("ready %s\n", serialPath.c_str());
+      bool plugged = useIp ? ip.listening() : serial.plugged();
+      if (plugged) {
+        if (useIp) ip.Unplug(); else serial.Unplug();
+        std::printf("unplugged %s\n", where.c_str());
+      } else if (useIp ? ip.Replug(&err) : serial.Replug(&err)) {
+        std::printf("ready %s\n", where.c_str());
       } else {
         std::fprintf(stderr, "vxpadsim: replug: %s\n", err.c_str());
       }
@@ -147,7 +159,8 @@ int main(int argc, char** argv) {
     }
   }
   pad->StopPen();
-  server.Stop();
+  serial.Stop();
+  ip.Stop();
   shoot();
   return 0;
 }

@@ -2,6 +2,7 @@
 // CRC-16/XMODEM (poly 0x1021, init 0, no reflection) sent high byte first.
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include "bytes.h"
@@ -25,7 +26,7 @@ class FrameDecoder {
   void Feed(const uint8_t* data, size_t len, const Sink& sink);
   void Reset();
   // Counts dropped frames (bad CRC, too short or too long); handy in tests.
-  uint64_t dropped() const { return dropped_; }
+  uint64_t dropped() const { return dropped_.load(); }
 
  private:
   enum class State { kIdle, kAfterFlag, kInFrame };
@@ -35,7 +36,7 @@ class FrameDecoder {
   bool escape_ = false;
   bool overflow_ = false;
   Bytes buf_;
-  uint64_t dropped_ = 0;
+  std::atomic<uint64_t> dropped_{0};  // read by other threads
 };
 
 }  // namespace vxsim

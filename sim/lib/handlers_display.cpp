@@ -93,8 +93,10 @@ void FinishTransfer(Pad& pad, PadState& st) {
 void FeedTransfer(Pad& pad, PadState& st, const Bytes& msg, bool toStore) {
   if (!st.transfer || st.transfer->toStore != toStore) return;  // stray data: nothing to answer
   ImageStreamDecoder& d = *st.transfer->decoder;
-  size_t from = d.chunkLayout() == 2 ? 2 : 1;
-  if (msg.size() > from) d.Feed(msg.data() + from, msg.size() - from);
+  // A data message carries at most 62 (layout 1) or 60 (layout 2) bytes;
+  // anything after that is slot padding of a buffered block.
+  size_t from = d.chunkLayout() == 2 ? 2 : 1, most = d.chunkLayout() == 2 ? 60 : 62;
+  if (msg.size() > from) d.Feed(msg.data() + from, std::min(msg.size() - from, most));
   if (d.failed()) {
     st.transfer.reset();
     return pad.Ack(result::kError);

@@ -23,9 +23,9 @@ void HandleService(Pad& pad, PadState& st, const Bytes& msg) {
   switch (sub) {
     case 15: {
       // Log text number `n`: at most 60 characters from byte 1 on, zero
-      // terminated; an empty text marks the end of the log.
+      // terminated when shorter; an empty text marks the end of the log.
       uint32_t n = GetU32(msg, 5);
-      Bytes reply(62, 0);
+      Bytes reply(61, 0);
       reply[0] = result::kLogText;
       if (n < st.logTexts.size()) {
         const std::string& t = st.logTexts[n];

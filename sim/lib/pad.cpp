@@ -222,6 +222,11 @@ bool Pad::Capturing() {
   return st_.capturing;
 }
 
+int Pad::TransferLayout() {
+  std::lock_guard<std::mutex> lk(mu_);
+  return st_.transfer ? st_.transfer->decoder->chunkLayout() : 0;
+}
+
 uint32_t Pad::SampleRate() {
   std::lock_guard<std::mutex> lk(mu_);
   return st_.sampleRate;

@@ -79,6 +79,8 @@ class Pad {
   bool ReadParam(uint8_t id, Bytes& value);   // as the host would see it
   uint32_t ReadParamU32(uint8_t id);           // 0 when absent
   bool Capturing();
+  // Chunk layout of the image transfer in progress (1 or 2), 0 when none.
+  int TransferLayout();
   uint32_t SampleRate();
   Surface DisplayMemory(uint32_t n);
   Surface Store(uint32_t n);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "ip_host.h"
 #include "sim_fixture.h"
 
 using namespace simtest;
@@ -96,12 +97,28 @@ TEST(SimProcess, ServesUntilSigtermAndCleansUp) {
   EXPECT_EQ(std::string(sig + 1, 3), "PNG") << "screenshot written at exit";
 }
 
+TEST(SimProcess, ServesANetworkPad) {
+  SimProcess sim({"--model", "23", "--firmware", "1.40", "--ip", "0"});
+  std::string line = sim.Line();
+  const std::string prefix = "ready 127.0.0.1:";
+  ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
+  uint16_t port = static_cast<uint16_t>(std::stoi(line.substr(prefix.size())));
+  IpHost h(port);
+  ASSERT_TRUE(h.ok());
+  auto r = h.Exchange({0x00, 31});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(U32(*r, 3), 23u);
+  EXPECT_EQ(sim.Terminate(), 0);
+}
+
 TEST(SimProcess, RejectsBadArguments) {
   const std::vector<std::vector<std::string>> cases = {
       {"--model", "7", "--serial", "/tmp/x"},
       {"--model", "12", "--firmware", "two", "--serial", "/tmp/x"},
       {"--model", "12", "--serial", "/tmp/x", "--baud", "12345"},
       {"--model", "12"},
+      {"--model", "23", "--ip", "0", "--serial", "/tmp/x"},
+      {"--model", "23", "--ip", "70000"},
   };
   for (const auto& args : cases) {
     SimProcess sim(args);

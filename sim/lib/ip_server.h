@@ -1,0 +1,60 @@
+// Serves one virtual pad over TCP, as a network pad (Faxon IP, Bryla IP).
+//
+//   vxsim::Pad pad(cfg);              // model 23 or 33
+//   vxsim::IpServer server(pad);
+//   server.Start(0);                  // any free port on 127.0.0.1
+//   ... the host connects to 127.0.0.1:server.port() ...
+//
+// Host frames: 00 FF FF FF, FF FF (data) or FF FE (size announcement), a
+// 16-bit payload length (big-endian for Bryla firmware below 1.6), the
+// payload. Every frame is acknowledged with 06 00 01 00; every pad message
+// goes out as a 61-byte record. One connection is served at a time.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "pad.h"
+
+namespace vxsim {
+
+class IpServer {
+ public:
+  explicit IpServer(Pad& pad);  // `pad` must outlive the server
+  ~IpServer();
+  IpServer(const IpServer&) = delete;
+  IpServer& operator=(const IpServer&) = delete;
+
+  // Listens on 127.0.0.1:port (0 picks a free port).
+  bool Start(uint16_t port, std::string* error = nullptr);
+  void Stop();
+  // Drops the connection and stops listening, like a pulled network cable.
+  void Unplug() { Stop(); }
+  bool Replug(std::string* error = nullptr) { return Start(port_, error); }
+
+  uint16_t port() const { return port_; }
+  bool listening() const { return running_; }
+  uint64_t framesHandled() const { return handled_; }
+
+ private:
+  void Loop();
+  void Serve(int conn);
+  void HandlePayload(const Bytes& payload);
+  void Write(const Bytes& msg);
+  void SendRaw(const uint8_t* data, size_t len);
+
+  Pad& pad_;
+  uint16_t port_ = 0;
+  int listen_ = -1;
+  int conn_ = -1;
+  int wake_ = -1;
+  std::mutex writeMu_;
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<uint64_t> handled_{0};
+  size_t slot_ = 0;  // per-message size of buffered blocks, 0 = one message per frame
+};
+
+}  // namespace vxsim

@@ -1,0 +1,98 @@
+// Network pads over a real TCP connection: frames, acknowledgements, byte
+// order of the length, buffered image blocks and reconnection.
+#include "image_wire.h"
+#include "ip_host.h"
+#include "ip_server.h"
+#include "sim_fixture.h"
+
+using namespace simtest;
+
+namespace {
+
+TEST(SimIp, IdentityAndAcknowledgements) {
+  struct Case {
+    int model, major, minor;
+    bool bigEndian;
+  };
+  for (const Case& c : {Case{23, 1, 40, false}, Case{33, 1, 6, false}, Case{33, 1, 5, true}}) {
+    SCOPED_TRACE(std::to_string(c.model) + " " + std::to_string(c.major) + "." + std::to_string(c.minor));
+    vxsim::Pad pad(Config(c.model, c.major, c.minor));
+    vxsim::IpServer server(pad);
+    std::string err;
+    ASSERT_TRUE(server.Start(0, &err)) << err;
+    {
+      IpHost h(server.port(), c.bigEndian);
+      ASSERT_TRUE(h.ok());
+      for (uint8_t id : {20, 31, 3}) {
+        auto r = h.Exchange({0x00, id});
+        ASSERT_TRUE(r);
+        EXPECT_EQ((*r)[0], 0x20);
+        EXPECT_EQ((*r)[1], id);
+        EXPECT_GE((*r)[2], 32);
+      }
+      EXPECT_EQ(h.acks, 3);
+    }
+    // The other byte order reads as a much longer frame: no answer.
+    IpHost wrong(server.port(), !c.bigEndian);
+    wrong.SendFrame({0x00, 31});
+    EXPECT_FALSE(wrong.Recv(300));
+  }
+}
+
+TEST(SimIp, BufferedImageBlocks) {
+  struct Case {
+    int model;
+    size_t slot;  // bytes per message in a block
+  };
+  for (const Case& c : {Case{23, 0}, Case{33, 63}}) {
+    SCOPED_TRACE("model " + std::to_string(c.model));
+    vxsim::Pad pad(Config(c.model));
+    vxsim::IpServer server(pad);
+    ASSERT_TRUE(server.Start(0));
+    IpHost h(server.port());
+    std::vector<uint16_t> img;
+    for (int i = 0; i < 40 * 30; ++i) img.push_back(static_cast<uint16_t>(i * 37));
+    Bytes data = Rle16(img, 64);  // layout 2: 62-byte messages
+    auto r = h.Exchange(Header(0x84, {20, 10, 40, 30, 2, 0}));
+    ASSERT_EQ(r.value()[0], 0x90);
+    // Blocks of several data messages, as a buffered sender packs them.
+    std::vector<Bytes> chunks = DrawChunks(data, 2);
+    size_t perBlock = c.model == 33 ? 8 : 16;
+    for (size_t i = 0; i < chunks.size(); i += perBlock) {
+      Bytes block;
+      for (size_t k = i; k < std::min(chunks.size(), i + perBlock); ++k) {
+        Bytes m = chunks[k];
+        if (c.slot) m.resize(c.slot, 0);
+        block.insert(block.end(), m.begin(), m.end());
+      }
+      h.SendFrame(block);
+    }
+    auto done = h.Recv(3000);
+    ASSERT_TRUE(done);
+    EXPECT_EQ((*done)[0], 0x94);
+    vxsim::Surface mem = pad.DisplayMemory(0);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) ASSERT_EQ(mem.Get(20 + x, 10 + y), img[y * 40 + x]) << x << "," << y;
+  }
+}
+
+TEST(SimIp, ReconnectAndUnplug) {
+  vxsim::Pad pad(Config(23));
+  vxsim::IpServer server(pad);
+  ASSERT_TRUE(server.Start(0));
+  for (int i = 0; i < 3; ++i) {
+    IpHost h(server.port());
+    EXPECT_TRUE(h.Exchange({0x00, 31})) << "connection " << i;
+  }
+  IpHost h(server.port());
+  ASSERT_TRUE(h.Exchange({0x00, 31}));
+  uint16_t port = server.port();
+  server.Unplug();
+  EXPECT_FALSE(h.Recv(300)) << "the connection is gone";
+  EXPECT_FALSE(IpHost(port).ok()) << "nobody listens";
+  ASSERT_TRUE(server.Replug());
+  IpHost again(server.port());
+  EXPECT_TRUE(again.Exchange({0x00, 31}));
+}
+
+}  // namespace
