@@ -1,0 +1,151 @@
+// The mirror against the virtual pad: what the mirror says the pad shows and
+// holds is what the pad shows and holds.
+#include <gtest/gtest.h>
+
+#include "picture.h"
+#include "sim_fixture.h"
+
+namespace vx::controller::test {
+namespace {
+
+class MirrorOnPadTest : public SimMirrorTest, public ::testing::WithParamInterface<Family> {
+ protected:
+  void SetUp() override { Start(GetParam()); }
+
+  // Content for the pad's depth: on colour pads many colours (one of them
+  // the colour the pad cannot hold, 0x0001 in RGB565); on monochrome pads a
+  // pattern of ink.
+  Picture Pattern(int w, int h, int seed) const {
+    if (mono_) {
+      Picture p(w, h, 1);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) p.SetBit(x, y, ((x / (seed + 1)) + y) % 3 == 0);
+      }
+      return p;
+    }
+    Picture p(w, h, 24);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) p.Set(x, y, static_cast<uint32_t>((x * 7 + seed * 50) & 0xFF) | ((y * 5) & 0xFF) << 8 | (seed * 60 & 0xFF) << 16);
+    }
+    p.Set(0, 0, 0x000801);
+    return p;
+  }
+  Picture Ink(int w, int h) const { return Picture::Mono(w, h, true); }
+
+  // Erases a rectangle of the current buffer target as the Display family
+  // does: on the pad, and as a white layer in the mirror.
+  void EraseRect(const Rect& r) {
+    const int n = mirror_->BufferOfTarget(mirror_->Table().drawTarget);
+    ASSERT_EQ(mirror_->EraseBuffer(n, r, 0), 0);
+    const Picture blank = mono_ ? Picture::Mono(r.Width(), r.Height(), false) : Picture::Solid(r.Width(), r.Height(), 0xFFFFFF);
+    ASSERT_EQ(mirror_->Buffer(n)->AddBitmap(r.left, r.top, &blank.bmp), 0);
+  }
+
+  void Draw(int x, int y, const Picture& p) { ASSERT_EQ(mirror_->DrawInCurrentTarget(x, y, &p.bmp), 0); }
+};
+
+TEST_P(MirrorOnPadTest, ScriptedDrawsErasesCopiesAndSwitchesShowWhatTheMirrorHolds) {
+  const int vw = mirror_->VisibleWidth(), vh = mirror_->VisibleHeight();
+
+  // Foreground: overlapping pictures, ink in the screen's corner, an erase
+  // through the middle of them.
+  ASSERT_EQ(mirror_->SetTarget(kTargetForeground), 0);
+  Draw(10, 10, Pattern(120, 80, 1));
+  Draw(90, 50, Pattern(60, 60, 2));
+  Draw(vw - 40, vh - 30, Ink(40, 30));
+  EraseRect(Rect{20, 20, 60, 40});
+  ExpectScreenshotMatchesMirror();
+
+  // Background: a copy of the foreground with more on it, drawn unseen,
+  // then shown.
+  ASSERT_EQ(mirror_->CopyBetweenBuffers(0, 1), 0);
+  ASSERT_EQ(mirror_->SetTarget(kTargetBackground), 1);
+  Draw(30, 30, Pattern(50, 40, 3));
+  Draw(100, 5, Ink(16, 70));
+  ExpectScreenshotMatchesMirror();
+  const int background = mirror_->BufferOfTarget(kTargetBackground);
+  ASSERT_EQ(mirror_->SetBuffers(background, background, 0, 0, nullptr), 0);
+  ExpectScreenshotMatchesMirror();
+
+  // Drawing on into the new foreground; on pads whose memory is taller than
+  // the screen, below the screen and then scrolled into view.
+  ASSERT_EQ(mirror_->SetTarget(kTargetForeground), 0);
+  Draw(150, 60, Pattern(64, 48, 4));
+  Point scroll;
+  if (mirror_->MemoryHeight() > vh) {
+    Draw(200, vh + 50, Pattern(100, 100, 5));
+    scroll = Point{0, 120};
+    const int shown = mirror_->ShownBuffer();
+    ASSERT_EQ(mirror_->SetBuffers(shown, shown, scroll.x, scroll.y, nullptr), 0);
+  }
+  ExpectScreenshotMatchesMirror();
+
+  // The overlay buffer: a copy of what the screen shows, an overlay
+  // rectangle over the foreground that shows it while the foreground
+  // changes underneath.
+  if (mirror_->Table().overlayBuffer) {
+    ASSERT_EQ(mirror_->CopyBetweenBuffers(0, 2), 0);
+    Draw(16, 16, Pattern(200, 150, 6));
+    const Rect overlay{16, 16, 96, 80};
+    const int shown = mirror_->ShownBuffer();
+    ASSERT_EQ(mirror_->SetBuffers(shown, shown, scroll.x, scroll.y, &overlay), 0);
+    ExpectScreenshotMatchesMirror();
+  }
+}
+
+TEST_P(MirrorOnPadTest, StoreHashIsThePadsAndSparesTransfers) {
+  const int stores = mirror_->StoreCount();
+  ASSERT_GT(stores, 0);
+  // Untouched stores of both kinds hold the model's empty picture.
+  for (int n : {0, stores - 1}) {
+    StoreHash padHash{}, emptyHash{};
+    ASSERT_EQ(mirror_->GetDeviceHash(n, &padHash, &emptyHash), 0);
+    EXPECT_EQ(padHash, emptyHash) << "store " << n;
+  }
+
+  // Layers that overlap, at the store's edges, in every depth the pad shows.
+  const int n = stores - 1;
+  CStoreBitmap& store = *mirror_->Store(n);
+  const int w = store.Width(CMemoryBitmap::kWhole), h = store.Height(CMemoryBitmap::kWhole);
+  const Picture a = Pattern(w / 2, h / 3, 1), b = Pattern(w / 3, h / 2, 2), ink = Ink(33, 17);
+  if (mono_) {
+    // The monochrome pads keep one whole-store picture.
+    ASSERT_EQ(store.AddBitmap(0, 0, &a.bmp), 0);
+  } else {
+    ASSERT_EQ(store.AddBitmap(0, 0, &a.bmp), 0);
+    ASSERT_EQ(store.AddBitmap(w / 4, h / 4, &b.bmp), 0);
+    ASSERT_EQ(store.AddBitmap(w - 33, h - 17, &ink.bmp), 0);
+  }
+  ASSERT_EQ(mirror_->DrawFromLocalInPadStore(n, false), 0);
+  StoreHash local{}, padHash{}, emptyHash{};
+  ASSERT_EQ(store.Hash(0, &local), 0);
+  ASSERT_EQ(mirror_->GetDeviceHash(n, &padHash, &emptyHash), 0);
+  ASSERT_NE(local, emptyHash);
+  // The pad's own digest of what it now holds, not the value written to it.
+  EXPECT_EQ(sim_->Store(static_cast<uint32_t>(mono_ ? 0 : n)).Md5(), local);
+
+  // Nothing more to send: only the pad's hash is asked for.
+  const uint64_t before = server_->framesHandled();
+  ASSERT_EQ(mirror_->DrawFromLocalInPadStore(n, false), 0);
+  EXPECT_EQ(server_->framesHandled() - before, 1u);
+
+  if (!mono_ && stores > 1) {
+    // The same picture in another store comes from the pad's own copy.
+    CStoreBitmap& other = *mirror_->Store(0);
+    ASSERT_EQ(other.CopyContent(store), 0);
+    StoreHash otherHash{};
+    if (other.Height(CMemoryBitmap::kWhole) == h && other.Hash(0, &otherHash) == 0 && otherHash == local) {
+      ASSERT_EQ(mirror_->DrawFromLocalInPadStore(0, false), 0);
+      EXPECT_EQ(sim_->Store(0).Md5(), local);
+    }
+    // An emptied mirror empties the pad's store.
+    store.Clear();
+    ASSERT_EQ(mirror_->DrawFromLocalInPadStore(n, false), 0);
+    EXPECT_EQ(sim_->Store(static_cast<uint32_t>(n)).Md5(), emptyHash);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, MirrorOnPadTest, ::testing::ValuesIn(kFamilies), FamilyName);
+
+}  // namespace
+}  // namespace vx::controller::test
