@@ -149,3 +149,70 @@ INSTANTIATE_TEST_SUITE_P(Families, MirrorOnPadTest, ::testing::ValuesIn(kFamilie
 
 }  // namespace
 }  // namespace vx::controller::test
+
+namespace vx::controller::test {
+namespace {
+
+class StoreToScreenTest : public SimMirrorTest, public ::testing::WithParamInterface<Family> {
+ protected:
+  void SetUp() override { Start(GetParam()); }
+
+  // Memory 0 of the pad shows `picture` (inverted when asked) in `area`.
+  void ExpectMemory0Shows(const commands::BITMAP& picture, const Rect& area, bool inverted) {
+    const vxsim::Surface memory = sim_->DisplayMemory(0);
+    int wrong = 0;
+    for (int y = area.top; y < area.bottom && wrong < 5; ++y) {
+      for (int x = area.left; x < area.right && wrong < 5; ++x) {
+        uint16_t want = Pad565(picture, x, y);
+        if (inverted) {
+          if (mono_) {
+            want = want == 0 ? 0xFFFF : 0x0000;
+          } else {
+            // The complement of the 24-bpp picture, as the pad keeps it.
+            const auto* row = static_cast<const uint8_t*>(picture.bmBits) + static_cast<size_t>(y) * picture.bmWidthBytes;
+            const uint8_t* px = row + 3 * static_cast<size_t>(x);
+            const uint8_t bgr[3] = {static_cast<uint8_t>(~px[0]), static_cast<uint8_t>(~px[1]), static_cast<uint8_t>(~px[2])};
+            want = PadRgb565(bgr);
+          }
+        }
+        if (memory.Get(x, y) != want) {
+          ++wrong;
+          ADD_FAILURE() << "memory 0 pixel " << x << "," << y << ": " << std::hex << memory.Get(x, y) << " not " << want;
+        }
+      }
+    }
+  }
+};
+
+TEST_P(StoreToScreenTest, StoredPictureReachesTheScreenFromThePadOrFromTheMirror) {
+  const int n = mirror_->StoreCount() - 1;
+  CStoreBitmap& store = *mirror_->Store(n);
+  const int w = store.Width(CMemoryBitmap::kWhole);
+  const Picture content = mono_ ? Picture::Mono(w / 2, 40, true) : Picture::Gradient(w / 2, 40);
+  ASSERT_EQ(store.AddBitmap(20, 10, &content.bmp), 0);
+  ASSERT_EQ(mirror_->DrawFromLocalInPadStore(n, false), 0);
+  const commands::BITMAP* picture = store.GetImage(CMemoryBitmap::kWhole);
+  ASSERT_NE(picture, nullptr);
+
+  // Same orientation: the pad draws its own copy.
+  const Rect area{0, 0, w / 2 + 40, 60};
+  ASSERT_EQ(mirror_->DrawFromStoreInBuffer(n, 0, &area), 0);
+  ExpectMemory0Shows(*picture, area, false);
+
+  // Drawn the other way round: the mirror's picture is sent, inverted here.
+  ASSERT_EQ(mirror_->SetBuffers(0, mirror_->ShownBuffer(), 0, 0, nullptr), 0);
+  store.SetRotation(180);
+  ASSERT_EQ(mirror_->DrawFromStoreInBuffer(n, 1, &area), 0);
+  ExpectMemory0Shows(*picture, area, true);
+
+  // An empty store on the pad: the area is erased.
+  store.Clear();
+  ASSERT_EQ(mirror_->DrawFromLocalInPadStore(n, false), 0);
+  ASSERT_EQ(mirror_->DrawFromStoreInBuffer(n, 0, &area), 0);
+  ExpectMemory0Shows(*store.GetImage(CMemoryBitmap::kWhole), area, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, StoreToScreenTest, ::testing::ValuesIn(kFamilies), FamilyName);
+
+}  // namespace
+}  // namespace vx::controller::test
