@@ -179,6 +179,30 @@ TEST_F(StoreTest, VarenTakesWholeScreensAndKeepsItsHashInAParameter) {
   EXPECT_TRUE(log.Has("TolvarinAPIPad:    APIStoreImage() returns -3 because pbitmap->bmWidth = 319"));
 }
 
+TEST_F(StoreTest, OldVarenWithAnRsaKeyCannotStore) {
+  Open(Family(1, 1, 18));
+  TestImage img(320, 160, 1);
+  struct Key {
+    static int Bits1024(int, uint32_t* w) { return *w = 1024, 0; }
+    static int Bits2048NoKey(int, uint32_t* w) { return *w = 2048, -28; }
+    static int Bits512(int, uint32_t* w) { return *w = 512, 0; }
+  };
+  SetRsaKeyInfoQuery(&Key::Bits1024);
+  EXPECT_EQ(APIStoreImage(index_, 0, 0, 0, 1, &img.bmp, nullptr), -35);
+  EXPECT_TRUE(Sent().empty());
+  script_.SetDataMessages(static_cast<int>((40 * 160 + 61) / 62));
+  SetRsaKeyInfoQuery(&Key::Bits2048NoKey);  // no key on the pad
+  EXPECT_EQ(APIStoreImage(index_, 0, 0, 0, 1, &img.bmp, nullptr), 0);
+  SetRsaKeyInfoQuery(&Key::Bits512);
+  EXPECT_EQ(APIStoreImage(index_, 0, 0, 0, 1, &img.bmp, nullptr), 0);
+  pad_->info.fwminor = 19;  // newer firmware is not asked
+  SetRsaKeyInfoQuery(&Key::Bits1024);
+  EXPECT_EQ(APIStoreImage(index_, 0, 0, 0, 1, &img.bmp, nullptr), 0);
+  SetRsaKeyInfoQuery(nullptr);
+  EXPECT_EQ(SentOfType(0x89).size(), 3u);
+  EXPECT_EQ(SentOfType(0x70).size(), 3u * 104u);
+}
+
 TEST_F(StoreTest, ProtectionMasksToTheExistingStores) {
   Open(Family(12, 1, 30));
   pad_->info.mfg33 = 3;  // three stores
