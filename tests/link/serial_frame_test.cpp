@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "link/serial_link.h"
@@ -121,6 +122,38 @@ TEST(MsgRingTest, HoldsAtMost511Messages) {
   }
   EXPECT_EQ(ring->Take(), nullptr);
   EXPECT_TRUE(ring->Push(m));  // wraps around
+}
+
+}  // namespace
+}  // namespace vx::link
+
+namespace vx::link {
+namespace {
+
+// A full ring makes its producer retry for about a second and then drop the
+// message; the consumer's event is set either way.
+TEST(FullRingTest, ProducersWaitThenDrop) {
+  for (const bool receive_ring : {true, false}) {
+    test::PadFixture f;
+    PadDesk* pad = f.pad();
+    const uint8_t msg[] = {0x90};
+    uint8_t frame[16];
+    const int n = SerialBuildFrame(frame, msg, 1);
+    for (int i = 0; i < 511; ++i) {
+      if (receive_ring) SerialProcRead(pad, frame, static_cast<uint32_t>(n));
+      else ASSERT_TRUE(MsgPreprocProcessMessage(pad, MakeMsg({0x90})));
+    }
+    MsgRing& ring = receive_ring ? *pad->link.recvmsgq : *pad->link.resultmsgq;
+    platform::Event& event = receive_ring ? pad->link.recvmsgevent : pad->link.resultmsgevent;
+    ASSERT_EQ(ring.Count(), 511u);
+    event.Reset();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (receive_ring) SerialProcRead(pad, frame, static_cast<uint32_t>(n));
+    else ASSERT_TRUE(MsgPreprocProcessMessage(pad, MakeMsg({0x91})));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000)) << receive_ring;
+    EXPECT_EQ(ring.Count(), 511u);
+    EXPECT_TRUE(event.IsSet() || !receive_ring);
+  }
 }
 
 }  // namespace

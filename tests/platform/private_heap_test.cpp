@@ -70,7 +70,7 @@ TEST(PrivateHeapTest, HeapNewAndAllocatorRunDestructorsAndFreeTheirBlocks) {
   }
   EXPECT_EQ(Tracked::live, 0);
   EXPECT_EQ(GetHeapStats().blocks, 0u);
-  EXPECT_FALSE(HeapNewArray<uint8_t>(SIZE_MAX / 2 + 1));
+  EXPECT_FALSE(HeapNewArray<uint32_t>(SIZE_MAX / 2));  // count * size overflows
 }
 
 }  // namespace
