@@ -63,6 +63,19 @@ typedef void (VXPAD_CALL *VXPADCALLBACK)(int eventId, void* data, int dataSize, 
  * application. NULL means an empty name. */
 VXPAD_EXPORT(void, VXControlSetAppName, (const VXWCHAR* name))
 
+/* Registers the function that receives pad and timer events, with a
+ * context handed back unchanged as its fourth argument; replaces any earlier
+ * pair. NULL switches events off. Event ids and their data (ints):
+ *   0 pad disconnected: pad index
+ *   1 hotspot pressed: hotspot id (-1 a keypad key, -2 the pad's keypad flag)
+ *   2 sensor timeout: count
+ *   3 scroll position changed: x, y
+ *   4 signature point: x, y, pressure, time stamp
+ * The data block lives only during the call. The callback runs on one of the
+ * library's threads (or inside the call that caused the event) and may call
+ * library functions, except VXControlExit. */
+VXPAD_EXPORT(void, VXControlSetCallback, (VXPADCALLBACK callback, void* context))
+
 /* Writes the library version ("8.5.2.10") into version, a buffer of at least
  * 16 characters. Returns 0, or -1 for a NULL buffer. */
 VXPAD_EXPORT(int, VXControlGetVersion, (VXWCHAR* version))

@@ -25,6 +25,11 @@ CVXPad::CVXPad() {
 
 CVXPad::~CVXPad() {
   LogBegin("CVXPad::~CVXPad()");
+  // Nothing may run a handler while the pad and the handles go.
+  padEvents_.StopThread();
+  CloseForExit();
+  padEvents_.Close();
+  timers_.Close();
   {
     std::lock_guard lock(LiveMutex());
     --gLiveControllers;

@@ -13,8 +13,14 @@
 #include <string>
 #include <string_view>
 
+#include "controller/device/port_list.h"
+#include "controller/events/pad_notifications.h"
+#include "controller/events/timer_set.h"
+#include "controller/library_lock.h"
 #include "controller/log/controller_log.h"
+#include "controller/status.h"
 #include "controller/temp_data.h"
+#include "link/pad_desk.h"
 #include "platform/thread.h"
 
 namespace vx::controller {
@@ -30,7 +36,8 @@ class CVXPad {
 
   // Held by every exported call for its whole duration (recursive, like a
   // critical section, so an operation may call another on the same thread).
-  platform::CriticalSection& LibraryLock() { return libraryLock_; }
+  // Released only while the application's callback runs.
+  LibraryCriticalSection& LibraryLock() { return libraryLock_; }
   // Taken by the worker threads before the library lock.
   platform::CriticalSection& EventLock() { return eventLock_; }
 
@@ -100,6 +107,110 @@ class CVXPad {
 
   ControllerLog& Log() { return log_; }
 
+  // ---- Device management (device_*.cpp) ------------------------------------
+  // The ports searched, the pad list, the one pad this controller has open
+  // and what it can do.
+
+  int DeviceSetComPort(const char16_t* portList);
+  int DeviceGetCount();
+  int DeviceGetCapabilities(int index);
+  int DeviceGetInfo(char16_t* serial, int* type, int index);
+  int DeviceGetVersion(char16_t* version, int index);
+  int DeviceGetComPort(int index);
+  int DeviceGetConnectionType(int index);
+  int DeviceGetIPAddress(char16_t* address, int index);
+  int DeviceOpen(int index, int eraseDisplay);
+  int DeviceClose(int index);
+  int DeviceSetLed(int colour);
+  int DeviceGetLedDefaultFlag();
+  void DeviceSetLedDefaultFlag(int flag);
+  int DeviceStartService(int type);
+  int DeviceGetNFCMode(int index);
+  int DeviceSetNFCMode(int mode, int index);
+  int DeviceDisableFeature(const char16_t* feature);
+  int DeviceSetPassword(const char16_t* code, const char16_t* oldPassword, const char16_t* newPassword);
+
+  // The pad at `index` went away (pad event thread) or a command found it
+  // gone (notify false: no event 0).
+  int OnDisconnect(int index, bool notify);
+  // 0 when a pad with that index is listed (searching again if needed),
+  // kCtlBadIndex, or kCtlDisconnected when the search failed.
+  int CheckDeviceIndex(int index);
+
+  // Model families of the open pad; false (last result -105 or -122)
+  // without one.
+  bool IsPadVaren();
+  bool IsPadQuil();
+  bool IsPadMorva1();
+  bool IsPadMorva2();
+  bool IsPadTrell();
+  bool IsPadFaxon();
+  bool IsPadBryla();
+
+  // State other areas test.
+  bool IsOpen() const { return openRecord_ != nullptr; }
+  // 0 with an open pad, else kCtlDisconnected after the pad went away or
+  // kCtlNotOpen.
+  int CheckOpen() const { return openRecord_ ? 0 : (disconnected_ ? kCtlDisconnected : kCtlNotOpen); }
+  const PadInfo* OpenRecord() const { return openRecord_; }
+  int OpenIndex() const { return openIndex_; }
+  // All bits set while no pad is open, so that capability checks pass.
+  int Capabilities() const { return capabilities_; }
+  bool HasCapability(int bits) const { return (capabilities_ & bits) == bits; }
+  int LedState() const { return ledState_; }
+  void SetLedState(int colour) { ledState_ = colour; }
+  bool LedDefaultFlag() const { return ledDefaultFlag_ == 1; }
+  int DisplayMemoryCount() const { return displayMemories_; }
+  int FullStoreCount() const { return fullStores_; }
+  int DisplayStoreCount() const { return displayStores_; }
+  const PortSettings& Ports() const { return ports_; }
+  // Pads in the process-wide pad list.
+  static int ListedPadCount();
+
+  // ---- Events and callbacks (callback.cpp, event_threads.cpp) -------------
+  // Two worker threads turn pad signals and timer expiries into handler
+  // runs: each takes the event lock, then the library lock. The handlers
+  // raise events, which reach the application through its callback.
+
+  using EventCallback = void (*)(int eventId, void* data, int dataSize, void* context);
+  // Replaces the callback and its context (NULL callback: no calls).
+  void ControlSetCallback(EventCallback callback, void* context);
+
+  // Raising an event: logs under the event's name and calls the callback
+  // with the library lock released, so that it may call exported functions.
+  void DeviceDisconnected(int padIndex);                // event 0
+  void SensorHotSpotPressed(int hotspotId);             // event 1
+  void SensorTimeoutOccured(int count);                 // event 2
+  void DisplayScrollPosChanged(int x, int y);           // event 3
+  // Event 4; the values are rounded to the nearest integer.
+  void SignatureDataReceived(double x, double y, double pressure, double time);
+
+  // Makes the notification handles fit the current pad list and starts the
+  // pad event thread: 0 or kCtlResource (also kept as the last result).
+  int PreparePadEvents();
+  // The handle the command layer sets for `kind` on pad `padIndex`, or null.
+  platform::Event* PadEvent(int padIndex, PadSignal kind) const { return padEvents_.Handle(padIndex, kind); }
+  // One signal taken by the pad event thread: locks, then the kind's handler.
+  void ServePadSignal(int padIndex, PadSignal kind);
+
+  // The six timers and the timer thread, made together on first use: 0 or
+  // kCtlResource.
+  int CreateTimers();
+  // Starts timer `id` at once with the period given (timers made first).
+  int StartTimer(int id, uint32_t periodMs);
+  void StopTimer(int id);
+  // One timer expiry taken by the timer thread: locks, then its handler.
+  void ServeTimer(int id);
+
+  // Handlers of the worker threads (both locks held). The pad-event ones get
+  // the index of the pad that signalled.
+  void OnHotSpot(int padIndex);
+  void OnKeypadHotSpot(int padIndex);
+  void OnPenScroll(int padIndex);
+  void OnSign(int padIndex);
+  void OnSensorTimeout();   // timer 0
+  void OnScroll(int timerId);  // timers 1..4
+
  protected:
   std::unique_ptr<TempData> tempData_;
   std::u16string softwareName_;
@@ -107,12 +218,36 @@ class CVXPad {
   std::string componentName_ = "Component name unknown";
 
  private:
-  platform::CriticalSection libraryLock_;
+  LibraryCriticalSection libraryLock_;
   platform::CriticalSection eventLock_;
   int lastResult_ = 0;
   int storedResult_ = 0;
   std::u16string appName_;
   ControllerLog log_;
+
+  // Device management
+  bool ModelPredicate(std::string_view name, bool (*test)(const PadInfo&));
+  // Closes this controller's pad for the destructor.
+  void CloseForExit();
+  // The command layer's information record, from its start.
+  const void* apiInfo_ = nullptr;
+  PortSettings ports_;
+  PadInfo* openRecord_ = nullptr;
+  int openIndex_ = -1;
+  int capabilities_ = -1;
+  int disconnected_ = 0;
+  int ledState_ = 1;
+  int ledDefaultFlag_ = 1;
+  int displayMemories_ = 0;
+  int fullStores_ = 0;
+  int displayStores_ = 0;
+
+  // Events and callbacks
+  void RaiseEvent(int eventId, std::string_view name, int* data, int count);
+  EventCallback callback_ = nullptr;
+  void* callbackContext_ = nullptr;
+  PadNotifications padEvents_{[this](int pad, PadSignal kind) { ServePadSignal(pad, kind); }};
+  TimerSet timers_{[this](int id) { ServeTimer(id); }};
 };
 
 // Logs "begins" on construction and, unless Return was called, a "returns"

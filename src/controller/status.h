@@ -14,6 +14,11 @@ inline constexpr int kErrInvalidArgument = -3;
 inline constexpr int kErrNotOpen = -5;
 inline constexpr int kErrOutOfMemory = -18;
 inline constexpr int kErrResource = -19;
+inline constexpr int kErrAlreadyOpen = -6;
+inline constexpr int kErrBadIndex = -8;
+inline constexpr int kErrDisconnected = -22;
+inline constexpr int kErrNotSupported = -25;
+inline constexpr int kErrInitFailed = -97;
 
 // Controller codes: the public code minus 100.
 inline constexpr int kControllerOffset = 100;
@@ -22,6 +27,11 @@ inline constexpr int kCtlInvalidArgument = kErrInvalidArgument - kControllerOffs
 inline constexpr int kCtlNotOpen = kErrNotOpen - kControllerOffset;                  // -105
 inline constexpr int kCtlOutOfMemory = kErrOutOfMemory - kControllerOffset;          // -118
 inline constexpr int kCtlResource = kErrResource - kControllerOffset;                // -119
+inline constexpr int kCtlAlreadyOpen = kErrAlreadyOpen - kControllerOffset;          // -106
+inline constexpr int kCtlBadIndex = kErrBadIndex - kControllerOffset;                // -108
+inline constexpr int kCtlDisconnected = kErrDisconnected - kControllerOffset;        // -122
+inline constexpr int kCtlNotSupported = kErrNotSupported - kControllerOffset;        // -125
+inline constexpr int kCtlInitFailed = kErrInitFailed - kControllerOffset;            // -197
 
 // -200..-101 become -100..-1; every other value passes unchanged.
 constexpr int ToPublicStatus(int status) {

@@ -38,6 +38,13 @@ bool Hash::Value(std::vector<uint8_t>* digest) const {
   return ok;
 }
 
+std::array<uint8_t, 16> Md5(const void* data, size_t size) {
+  std::array<uint8_t, 16> digest{};
+  unsigned int len = 0;
+  if (EVP_Digest(data, size, digest.data(), &len, EVP_md5(), nullptr) != 1 || len != digest.size()) digest.fill(0);
+  return digest;
+}
+
 size_t Hash::Size() const { return static_cast<size_t>(EVP_MD_CTX_get_size(Ctx(ctx_))); }
 
 }  // namespace vx::platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,5 +28,9 @@ class Hash {
   explicit Hash(void* ctx) : ctx_(ctx) {}
   void* ctx_;  // EVP_MD_CTX
 };
+
+// MD5 (RFC 1321) of one block in a single step; only used to compare texts
+// with digests the library holds instead of the texts.
+std::array<uint8_t, 16> Md5(const void* data, size_t size);
 
 }  // namespace vx::platform
