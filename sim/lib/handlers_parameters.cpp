@@ -109,9 +109,11 @@ bool WriteParam(PadState& st, uint8_t id, const Bytes& v) {
     case 3: case 4: case 31:
       return false;  // identity blocks are read-only
     case 20:
+      // Kept as written (UTF-16LE) so that the answer echoes it exactly.
       if (v.size() < 32) return false;
+      st.params[20] = Bytes(v.begin(), v.begin() + 32);
       st.serial.clear();
-      for (size_t i = 0; i < 16 && v[2 * i]; ++i) st.serial.push_back(static_cast<char>(v[2 * i]));
+      for (size_t i = 0; i < 16 && (v[2 * i] || v[2 * i + 1]); ++i) st.serial.push_back(static_cast<char>(v[2 * i]));
       return true;
     case 19:
       st.padId = n;
@@ -178,7 +180,10 @@ bool ParameterValue(PadState& st, uint8_t id, Bytes& value) {
   switch (id) {
     case 3: value = MfgBlock(st); return true;
     case 4: value = Mfg2Block(st); return true;
-    case 20: value = SerialBlock(st); return true;
+    case 20:
+      if (auto it = st.params.find(20); it != st.params.end()) value = it->second;
+      else value = SerialBlock(st);
+      return true;
     case 31: value = InfoBlock(st); return true;
     case 19: value = U32Bytes(st.padId); return true;
     case 32: value = U32Bytes(st.led); return true;

@@ -123,6 +123,23 @@ TEST(SimSerial, ParameterWritesAndReadBack) {
   }
 }
 
+TEST(SimSerial, SerialNumberWriteEchoesTheText) {
+  SimPort port(Config(22));
+  Bytes text;
+  for (char16_t c : std::u16string(u"Ä#############ß\u4E2D")) {
+    text.push_back(static_cast<uint8_t>(c));
+    text.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  ASSERT_EQ(text.size(), 32u);
+  auto w = port.host->WriteParam(20, text);
+  ASSERT_TRUE(w);
+  ASSERT_EQ((*w)[2], 32);
+  EXPECT_EQ(Bytes(w->begin() + 3, w->begin() + 35), text);
+  auto r = port.host->ReadParam(20);
+  EXPECT_EQ(Bytes(r->begin() + 3, r->begin() + 35), text);
+  EXPECT_EQ(port.host->WriteParam(20, Bytes(31, 0x41)).value()[2], 0) << "short serial refused";
+}
+
 TEST(SimSerial, UnknownParameterAndCommand) {
   SimPort port(Config(12));
   auto r = port.host->ReadParam(250);

@@ -89,6 +89,11 @@ TEST(SimProcess, ServesUntilSigtermAndCleansUp) {
     PtyHost h(link, 2000000);
     EXPECT_TRUE(h.ReadParam(31));
   }
+  // SIGUSR2 writes the screenshot while running.
+  kill(sim.pid, SIGUSR2);
+  for (int i = 0; i < 200 && !Exists(shot); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(Exists(shot));
+  std::remove(shot.c_str());
   EXPECT_EQ(sim.Terminate(), 0);
   EXPECT_FALSE(Exists(link));
   std::ifstream png(shot, std::ios::binary);
