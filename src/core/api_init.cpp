@@ -8,7 +8,9 @@
 #include "core/config_record.h"
 #include "core/device_watch.h"
 #include "core/ini_config.h"
+#include "core/open_pad.h"
 #include "core/pad_list.h"
+#include "link/link_hooks.h"
 #include "core/system_libraries.h"
 #include "link/api_log.h"
 #include "link/link_hooks.h"
@@ -65,6 +67,8 @@ int StartCore(InitState& s) {
   s.ownheap = !platform::PrivateHeapExists();
   if (!platform::CreatePrivateHeap()) return -18;
   DestroyPadList();
+  // The serial transport asks the list whether another pad has its port.
+  link::Hooks().getpaddesk = &GetPadDesk;
   SetLastEnumError(0);
   // The serial transport refuses a COM port that another listed descriptor has.
   link::Hooks().getpaddesk = &GetPadDesk;
@@ -113,7 +117,9 @@ int APIExit() {
   }
   if (s.started) {
     StopDeviceWatch();
-    // Destroying a descriptor closes its link.
+    for (PadDesk* pad = PadListHead(); pad; pad = pad->next) {
+      if (link::IsOpen(pad)) APIClosePad(static_cast<int>(pad->info.index));
+    }
     DestroyPadList();
     if (s.ownheap) platform::DestroyPrivateHeap();
     s.started = false;

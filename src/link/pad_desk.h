@@ -190,6 +190,9 @@ struct LinkState {
   int32_t keypadcount = -1;
   int32_t keypadflag = 0;
 
+  // Pad-side buttons, kept by the sensor commands under hotspotlock.
+  uint32_t hotspotmode = 0;  // bit 0: the pad handles hotspots itself; bit 1: pen scrolling switched on
+
   std::atomic<int32_t> signsessionflag{0};
   int32_t touchsignmode = 0;   // 1: the signature comes from NT_TOUCHDATEN messages
   int32_t gapflag = 0;

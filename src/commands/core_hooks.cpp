@@ -1,0 +1,43 @@
+#include "commands/core_hooks.h"
+
+#include "commands/device/device_commands.h"
+#include "commands/sensor/sensor_commands.h"
+#include "core/pad_command_hooks.h"
+
+namespace vx::commands {
+
+namespace {
+
+int ClearSignatureWindow(int index, int window) { return APISetSignatureWindow(index, nullptr, window); }
+
+int AdvancedButton(int index, int code, int32_t value) {
+  return APIAdvancedButton(index, code, 0, nullptr, &value);
+}
+
+int ReadPressureLevel(int index, uint32_t* level) {
+  return APIFactorySettings(index, kFactoryReadPressureLevel, level, nullptr, 0);
+}
+
+int WritePressureLevel(int index, uint32_t* level) {
+  return APIFactorySettings(index, kFactoryWritePressureLevel, level, nullptr, 0);
+}
+
+int ReadPadLogText(int index, uint32_t entry, char* text, size_t size) {
+  return APIFactorySettings(index, kFactoryReadLogText, &entry, text, size);
+}
+
+}  // namespace
+
+void InstallCoreCommandHooks() {
+  vx::core::PadCommandHooks hooks;
+  hooks.setled = &APISetLED;
+  hooks.clearsignaturewindow = &ClearSignatureWindow;
+  hooks.advancedbutton = &AdvancedButton;
+  hooks.setnfcreader = &APISetNFCReader;
+  hooks.readpressurelevel = &ReadPressureLevel;
+  hooks.writepressurelevel = &WritePressureLevel;
+  hooks.readpadlogtext = &ReadPadLogText;
+  vx::core::SetPadCommandHooks(hooks);
+}
+
+}  // namespace vx::commands

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+
+#include "commands/rect.h"
+#include "link/pad_desk.h"
+#include "link/pad_model.h"
+
+// What the sensor commands need to know about a pad beyond the family tests.
+namespace vx::commands {
+
+inline constexpr uint32_t kCapabilityPenScroll = 0x4000;
+inline constexpr uint32_t kCapabilityKeypad = 0x40000;
+
+inline bool HasPenScroll(const PadDesk* p) { return (p->info.capabilities & kCapabilityPenScroll) != 0; }
+inline bool HasKeypad(const PadDesk* p) { return (p->info.capabilities & kCapabilityKeypad) != 0; }
+
+inline uint32_t SensorWait(const PadDesk* p) { return vx::link::IsBryla(p) ? 10000 : 2000; }
+
+inline bool Recording(PadDesk* p) { return p->link.signsessionflag.load() != 0; }
+
+// Areas that share at least one pixel (right and bottom are exclusive, so
+// rectangles that only touch do not meet).
+inline bool RectsMeet(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+inline RECT ToRect(const int32_t (&r)[4]) { return RECT{r[0], r[1], r[2], r[3]}; }
+
+// The visible screen at the current scroll position (caller holds hotspotlock).
+inline RECT VisibleScreenAtScroll(const PadDesk* p) {
+  const int32_t x = p->link.scrollpos[0], y = p->link.scrollpos[1];
+  return RECT{x, y, x + static_cast<int32_t>(p->info.displaywidth2), y + static_cast<int32_t>(p->info.displayheight2)};
+}
+
+}  // namespace vx::commands

@@ -1,0 +1,33 @@
+#include "core/enumerate.h"
+
+#include <mutex>
+
+#include "core/api_init.h"
+#include "core/pad_list.h"
+#include "link/api_log.h"
+
+namespace vx::core {
+
+int APIEnumerateEx(int usb, const char16_t* const* comlist, const char16_t* const* iplist, uint32_t baudrate) {
+  link::ApiLog("TolvarinAPIMain: APIEnumerateEx() begins, usb =", usb);
+  std::lock_guard guard(GlobalLock());
+  for (PadDesk* p = PadListHead(); p; p = p->next) {
+    if (!link::IsOpen(p)) continue;
+    // Another user of the command layer in this process may be using the pad.
+    const int ret = ApiInitCount() < 2 ? -6 : 0;
+    link::ApiLog("TolvarinAPIMain: APIEnumerateEx() returns because a pad is open:", ret);
+    return ret;
+  }
+  DestroyPadList();
+
+  // Discovery order, which the pad indices follow: pads shared by other
+  // processes, WinUSB pads, HID pads, COM ports, IP addresses. Sharing and
+  // the USB classes come with their transports; `usb` selects the latter.
+  (void)usb;
+  if (comlist) (void)EnumeratePadClassCOM(comlist, baudrate, 0);
+  if (iplist) (void)EnumeratePadClassIP(iplist, 0);
+  link::ApiLogText("TolvarinAPIMain: APIEnumerateEx() returns 0");
+  return 0;
+}
+
+}  // namespace vx::core
