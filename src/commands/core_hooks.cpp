@@ -1,6 +1,7 @@
 #include "commands/core_hooks.h"
 
 #include "commands/device/device_commands.h"
+#include "commands/display/display_commands.h"
 #include "commands/sensor/sensor_commands.h"
 #include "core/pad_command_hooks.h"
 
@@ -26,6 +27,8 @@ int ReadPadLogText(int index, uint32_t entry, char* text, size_t size) {
   return APIFactorySettings(index, kFactoryReadLogText, &entry, text, size);
 }
 
+int DrawIdleStore(int index) { return APIDrawStoredImage(index, 0, 0, 0, 0, nullptr); }
+
 }  // namespace
 
 void InstallCoreCommandHooks() {
@@ -37,6 +40,7 @@ void InstallCoreCommandHooks() {
   hooks.readpressurelevel = &ReadPressureLevel;
   hooks.writepressurelevel = &WritePressureLevel;
   hooks.readpadlogtext = &ReadPadLogText;
+  hooks.drawidlestore = &DrawIdleStore;
   vx::core::SetPadCommandHooks(hooks);
 }
 

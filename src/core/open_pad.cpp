@@ -268,7 +268,7 @@ int APIClosePad(int index) {
       keypadcount = pad->link.keypadcount;
     }
     if (keypadcount > 0) (void)cmd->advancedbutton(index, 19, 0);
-    if ((IsVaren(pad) || (IsQuil(pad) && !FwAtLeast(pad, 0, 4))) && cmd->drawidlestore) (void)cmd->drawidlestore(index);
+    if (IsVaren(pad) || (IsQuil(pad) && !FwAtLeast(pad, 0, 4))) (void)cmd->drawidlestore(index);
   }
   if (HasIdleSwitch(pad)) {
     const DAZIZEMSG m = IdleSwitch(1);

@@ -11,17 +11,19 @@ struct FamilyCase {
   const char* name;
   int model, major, minor;
   uint32_t memw, memh, visw, vish;
-  bool mfg2;  // the firmware has the second manufacturing block
+  bool mfg2;       // the firmware has the second manufacturing block
+  bool idlestore;  // closing draws store 0 (no slideshow switch 0xA4)
 };
 
 const FamilyCase kFamilies[] = {
-    {"Varen", 2, 2, 20, 320, 160, 320, 160, true},
-    {"Quil", 6, 0, 5, 320, 200, 320, 200, true},
-    {"Morva1", 12, 1, 30, 640, 480, 640, 480, false},
-    {"Morva2", 12, 2, 20, 640, 960, 640, 480, true},
-    {"Trell", 16, 1, 40, 800, 960, 800, 480, true},
-    {"Faxon", 22, 1, 40, 1280, 1600, 1280, 800, true},
-    {"Bryla", 32, 1, 20, 768, 2732, 768, 1366, false},
+    {"Varen", 2, 2, 20, 320, 160, 320, 160, true, true},
+    {"QuilOld", 6, 0, 3, 320, 200, 320, 200, true, true},
+    {"Quil", 6, 0, 5, 320, 200, 320, 200, true, false},
+    {"Morva1", 12, 1, 30, 640, 480, 640, 480, false, false},
+    {"Morva2", 12, 2, 20, 640, 960, 640, 480, true, false},
+    {"Trell", 16, 1, 40, 800, 960, 800, 480, true, false},
+    {"Faxon", 22, 1, 40, 1280, 1600, 1280, 800, true, false},
+    {"Bryla", 32, 1, 20, 768, 2732, 768, 1366, false, false},
 };
 
 class FamilyTest : public OpenTest, public ::testing::WithParamInterface<FamilyCase> {};
@@ -38,6 +40,7 @@ TEST_P(FamilyTest, EnumeratesOpensAndCloses) {
     serial = st.serial;
     st.led = 2;  // open must bring the idle colour back
     st.windowActive.fill(true);
+    st.stores[0].image.Fill(0x0000);  // a black idle image
   });
   caps = sim.info().mfgCaps;
   levels = sim.info().pressureLevels2;
@@ -67,7 +70,6 @@ TEST_P(FamilyTest, EnumeratesOpensAndCloses) {
   const core::OpenPadParamsV4 params = Params();
   ASSERT_EQ(core::APIOpenPad(0, &params), 0);
   EXPECT_EQ(p.openflag, 1u);
-  const bool idleswitch = f.model != 2;  // every family here but Varen has 0xA4
   sim.WithState([&](vxsim::PadState& st) {
     EXPECT_EQ(st.led, 1u);
     EXPECT_FALSE(st.slideshowRunning);
@@ -79,7 +81,8 @@ TEST_P(FamilyTest, EnumeratesOpensAndCloses) {
 
   ASSERT_EQ(core::APIClosePad(0), 0);
   EXPECT_EQ(p.openflag, 0u);
-  sim.WithState([&](vxsim::PadState& st) { EXPECT_EQ(st.slideshowRunning, idleswitch); });
+  sim.WithState([&](vxsim::PadState& st) { EXPECT_EQ(st.slideshowRunning, !f.idlestore); });
+  EXPECT_EQ(sim.DisplayMemory(0).Get(5, 5), f.idlestore ? 0x0000 : 0xFFFF);
   EXPECT_EQ(core::APIClosePad(0), -5);
   EXPECT_EQ(core::APIClosePad(5), -8);
 
