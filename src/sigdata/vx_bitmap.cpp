@@ -196,8 +196,19 @@ int VXBitmap::Crop(const Rect& rect) {
   if (rect.IsEmpty()) return kBitmapInvalidValue;
   VXBitmap cropped = Create(rect.Width(), rect.Height(), BitsPerPixel(), 0);
   if (cropped.status_ != 0) return cropped.status_;
-  const int st = cropped.Draw(-rect.left, -rect.top, this, 1.0, 0);
-  if (st != 0) return st;
+  if (BitsPerPixel() == 32) {
+    // Drawing would blend the pixels onto the white fill and lose their
+    // opacity: copy them, and leave the parts outside transparent.
+    std::fill(cropped.dib_.bits.begin(), cropped.dib_.bits.end(), 0);
+    const int x0 = std::max(0, rect.left), x1 = std::min(Width(), rect.right);
+    for (int y = std::max(0, rect.top); y < std::min(Height(), rect.bottom) && x0 < x1; ++y) {
+      std::memcpy(cropped.Row(y - rect.top) + 4 * (x0 - rect.left), Row(y) + 4 * x0,
+                  static_cast<size_t>(x1 - x0) * 4);
+    }
+  } else {
+    const int st = cropped.Draw(-rect.left, -rect.top, this, 1.0, 0);
+    if (st != 0) return st;
+  }
   *this = std::move(cropped);
   return 0;
 }

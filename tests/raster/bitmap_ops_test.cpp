@@ -192,6 +192,15 @@ TEST(VXBitmapCrop, Rectangles) {
     EXPECT_EQ(b.Crop(c.r), c.status);
     EXPECT_EQ(Map(b, kBlack), c.map);
   }
+  // At 32 bpp cropping keeps each pixel's opacity; outside is transparent.
+  VXBitmap alpha = VXBitmap::Create(3, 2, 32, 0);
+  const uint8_t px[3][4] = {{10, 20, 30, 0}, {40, 50, 60, 128}, {70, 80, 90, 255}};
+  std::memcpy(alpha.Row(1), px, sizeof px);
+  ASSERT_EQ(alpha.Crop(Rect{1, 1, 4, 2}), 0);
+  ASSERT_EQ(alpha.Width(), 3);
+  EXPECT_EQ(std::vector<uint8_t>(alpha.Row(0), alpha.Row(0) + 12),
+            (std::vector<uint8_t>{40, 50, 60, 128, 70, 80, 90, 255, 0, 0, 0, 0}));
+
   // Parts outside the image are filled with 0 (black at 24 bpp).
   VXBitmap b;
   b.CopyFrom(base);
