@@ -84,12 +84,23 @@ void Surface::InvertRect(const Rect& r) {
 void Surface::Blit(const Surface& from, const Rect& src, int32_t x, int32_t y) {
   Rect s = src.Intersect(Rect{0, 0, static_cast<int32_t>(from.width_), static_cast<int32_t>(from.height_)});
   if (s.empty()) return;
+  int32_t dx = x + (s.left - src.left), dy = y + (s.top - src.top);
+  // Clip against this surface too, moving the source along.
+  Rect d = Rect{dx, dy, dx + s.width(), dy + s.height()}.Intersect(
+      Rect{0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)});
+  if (d.empty()) return;
+  s = Rect{s.left + (d.left - dx), s.top + (d.top - dy), s.left + (d.left - dx) + d.width(),
+           s.top + (d.top - dy) + d.height()};
+  if (from.px_.empty()) {
+    FillRect(d, kWhite565);
+    return;
+  }
   // Copy through a temporary so that overlapping copies within one surface work.
   std::vector<uint16_t> tmp(static_cast<size_t>(s.width()) * s.height());
   for (int32_t r = 0; r < s.height(); ++r)
-    for (int32_t c = 0; c < s.width(); ++c) tmp[static_cast<size_t>(r) * s.width() + c] = from.Get(s.left + c, s.top + r);
-  int32_t dx = x + (s.left - src.left), dy = y + (s.top - src.top);
-  PutImage(dx, dy, s.width(), s.height(), tmp);
+    std::copy_n(from.px_.begin() + static_cast<size_t>(s.top + r) * from.width_ + s.left, s.width(),
+                tmp.begin() + static_cast<size_t>(r) * s.width());
+  PutImage(d.left, d.top, s.width(), s.height(), tmp);
 }
 
 void Surface::PutImage(int32_t x, int32_t y, uint32_t w, uint32_t h, const std::vector<uint16_t>& px) {
@@ -97,14 +108,15 @@ void Surface::PutImage(int32_t x, int32_t y, uint32_t w, uint32_t h, const std::
   bool anyInk = !px_.empty() || std::any_of(px.begin(), px.end(), [](uint16_t c) { return c != kWhite565; });
   if (!anyInk) return;
   Materialise();
+  int32_t c0 = std::max<int32_t>(0, -x), c1 = std::min<int32_t>(static_cast<int32_t>(w), static_cast<int32_t>(width_) - x);
+  if (c1 <= c0) return;
   for (uint32_t r = 0; r < h; ++r) {
     int32_t ty = y + static_cast<int32_t>(r);
     if (ty < 0 || static_cast<uint32_t>(ty) >= height_) continue;
-    for (uint32_t c = 0; c < w; ++c) {
-      int32_t tx = x + static_cast<int32_t>(c);
-      if (tx < 0 || static_cast<uint32_t>(tx) >= width_) continue;
-      px_[static_cast<size_t>(ty) * width_ + tx] = Normalise(px[static_cast<size_t>(r) * w + c]);
-    }
+    auto in = px.begin() + static_cast<size_t>(r) * w + c0;
+    auto out = px_.begin() + static_cast<size_t>(ty) * width_ + (x + c0);
+    if (mono_) std::transform(in, in + (c1 - c0), out, [this](uint16_t c) { return Normalise(c); });
+    else std::copy(in, in + (c1 - c0), out);
   }
 }
 
