@@ -94,6 +94,32 @@ VXPAD_EXPORT(int, VXControlGetErrorString, (VXWCHAR* text, int* size, int errorI
  * later call starts the library afresh. */
 VXPAD_EXPORT(void, VXControlExit, (void))
 
+/* ---- Display family ---------------------------------------------------- */
+
+/* Chooses what the Display functions draw into: 0 the screen (the display
+ * memory the pad shows), 1 the hidden memory (shown later), 2 the overlay
+ * memory (pads with three memories), -1 / -2 a store reserved for this
+ * application (or the hidden memory when none is free), the pad's image
+ * stores numbered after its display memories, or 1000 for a picture that
+ * stays in the library. Returns the target chosen, or -3 for a target the
+ * pad does not have, -5 / -22 without an open pad, -33 while content
+ * signing runs. */
+VXPAD_EXPORT(int, VXDisplaySetTarget, (int target))
+
+/* Width and height of the pad's screen in pixels. */
+VXPAD_EXPORT(int, VXDisplayGetWidth, (void))
+VXPAD_EXPORT(int, VXDisplayGetHeight, (void))
+
+/* The screen's resolution in pixels per inch (the mean of both axes), or a
+ * negative status. */
+VXPAD_EXPORT(double, VXDisplayGetResolution, (void))
+
+/* Width and height of the current target: a display memory (taller than the
+ * screen on pads that scroll) or store, or the screen for the overlay memory
+ * and the library-only picture. */
+VXPAD_EXPORT(int, VXDisplayGetTargetWidth, (void))
+VXPAD_EXPORT(int, VXDisplayGetTargetHeight, (void))
+
 /* ---- Bitmaps ------------------------------------------------------------ */
 /* HBITMAP is an opaque handle to a device-independent bitmap owned by the
  * library. These two functions let an application make one from its own

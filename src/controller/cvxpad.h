@@ -12,11 +12,13 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "controller/device/port_list.h"
 #include "controller/events/pad_notifications.h"
 #include "controller/events/timer_set.h"
 #include "controller/library_lock.h"
+#include "controller/display/display_mirror.h"
 #include "controller/log/controller_log.h"
 #include "controller/status.h"
 #include "controller/temp_data.h"
@@ -210,6 +212,31 @@ class CVXPad {
   void OnSign(int padIndex);
   void OnSensorTimeout();   // timer 0
   void OnScroll(int timerId);  // timers 1..4
+  // ---- Display targets and the display mirror (display_targets.cpp) --------
+  // The mirror of the open pad's display memories and stores exists from the
+  // display step of opening to closing (null otherwise).
+
+  int DisplaySetTarget(int target);
+  int DisplayGetWidth();
+  int DisplayGetHeight();
+  double DisplayGetResolution();
+  int DisplayGetTargetWidth();
+  int DisplayGetTargetHeight();
+  // The rectangles of `image` that hold content (page uploads).
+  int SegmentBitmap(const commands::BITMAP* image, std::vector<platform::Rect>* rects);
+
+  // Slots of the pad interface the display areas share: the shown memory
+  // (slot 0), re-creating the host-only target (11), store modes (12, 13).
+  int ShownDisplayBuffer();
+  int RecreateHostOnlyTarget();
+  int SetStoreMode(int store, int mode);
+  int GetStoreMode(int store, int* mode);
+
+  // The display step of opening a pad: the target table and the bitmaps for
+  // the pad's memory and store counts (0, kCtlOutOfMemory, kCtlResource).
+  int OpenDisplay(int padIndex, const PadInfo& info, int displays, int fullStores, int displayStores);
+  void CloseDisplay();
+  DisplayMirror* Display() { return display_.get(); }
 
  protected:
   std::unique_ptr<TempData> tempData_;
@@ -248,6 +275,10 @@ class CVXPad {
   void* callbackContext_ = nullptr;
   PadNotifications padEvents_{[this](int pad, PadSignal kind) { ServePadSignal(pad, kind); }};
   TimerSet timers_{[this](int id) { ServeTimer(id); }};
+
+  // Display targets: 0 with a mirror, else why there is none.
+  int DisplayCheck() const;
+  std::unique_ptr<DisplayMirror> display_;
 };
 
 // Logs "begins" on construction and, unless Return was called, a "returns"

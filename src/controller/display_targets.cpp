@@ -1,0 +1,104 @@
+// Display targets: which memory or store the Display functions draw into,
+// the display's size and resolution, and the mirror's life with the pad.
+#include <cstdio>
+#include <new>
+
+#include "controller/cvxpad.h"
+#include "controller/display/segment_bitmap.h"
+#include "controller/status.h"
+
+namespace vx::controller {
+
+int CVXPad::DisplayCheck() const {
+  if (const int status = CheckOpen()) return status;
+  if (!display_ || !display_->Table().display) return kCtlResource;
+  return 0;
+}
+
+int CVXPad::OpenDisplay(int padIndex, const PadInfo& info, int displays, int fullStores, int displayStores) {
+  try {
+    auto mirror = std::make_unique<DisplayMirror>(*this, padIndex, info, displays, fullStores, displayStores);
+    const int status = mirror->Build();
+    if (status != 0) return status;
+    mirror->appName = AppName();
+    display_ = std::move(mirror);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return kCtlOutOfMemory;
+  }
+}
+
+void CVXPad::CloseDisplay() { display_.reset(); }
+
+int CVXPad::DisplaySetTarget(int target) {
+  LogScope scope(*this, "CVXPad::DisplaySetTarget()", "begins; nTarget =", target);
+  if (const int status = DisplayCheck()) return scope.Return(status);
+  display_->appName = AppName();
+  return scope.Return(display_->SetTarget(target));
+}
+
+int CVXPad::DisplayGetWidth() {
+  LogScope scope(*this, "CVXPad::DisplayGetWidth()");
+  if (const int status = DisplayCheck()) return scope.Return(status);
+  return scope.Return(display_->VisibleWidth());
+}
+
+int CVXPad::DisplayGetHeight() {
+  LogScope scope(*this, "CVXPad::DisplayGetHeight()");
+  if (const int status = DisplayCheck()) return scope.Return(status);
+  return scope.Return(display_->VisibleHeight());
+}
+
+int CVXPad::DisplayGetTargetWidth() {
+  LogScope scope(*this, "CVXPad::DisplayGetTargetWidth()");
+  if (const int status = DisplayCheck()) return scope.Return(status);
+  return scope.Return(display_->TargetWidth());
+}
+
+int CVXPad::DisplayGetTargetHeight() {
+  LogScope scope(*this, "CVXPad::DisplayGetTargetHeight()");
+  if (const int status = DisplayCheck()) return scope.Return(status);
+  return scope.Return(display_->TargetHeight());
+}
+
+double CVXPad::DisplayGetResolution() {
+  constexpr std::string_view kName = "CVXPad::DisplayGetResolution()";
+  LogBegin(kName);
+  if (const int status = DisplayCheck()) return LogReturn(status, kName);
+  // Physical size in micrometres; pixels per inch, the mean of both axes.
+  const PadInfo& p = display_->Info();
+  const double widthUm = p.info49[0], heightUm = p.info49[1];
+  if (widthUm <= 0 || heightUm <= 0) return LogReturn(kCtlResource, kName);
+  const double dpi =
+      (display_->VisibleHeight() / (heightUm / 25400.0) + display_->VisibleWidth() / (widthUm / 25400.0)) / 2;
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", dpi);
+  LogValue(kName, "returns", std::string_view(text), -1);
+  return dpi;
+}
+
+int CVXPad::SegmentBitmap(const commands::BITMAP* image, std::vector<platform::Rect>* rects) {
+  LogScope scope(*this, "CVXPad::SegmentBitmap()");
+  if (const int status = DisplayCheck()) return scope.Return(status);
+  return scope.Return(
+      vx::controller::SegmentBitmap(image, display_->MemoryWidth(), display_->MemoryHeight(), rects));
+}
+
+int CVXPad::ShownDisplayBuffer() { return display_ ? display_->ShownBuffer() : 0; }
+
+int CVXPad::RecreateHostOnlyTarget() {
+  if (!display_ || display_->RecreateHostOnly() != 0) LogReturn(kCtlResource, "CVXPad::RecreateHostOnlyTarget()", "returns", 0);
+  return LastResult();
+}
+
+int CVXPad::SetStoreMode(int store, int mode) {
+  if (!display_) return kCtlResource;
+  return display_->SetStoreMode(store, mode);
+}
+
+int CVXPad::GetStoreMode(int store, int* mode) {
+  if (!display_) return kCtlResource;
+  return display_->StoreMode(store, mode);
+}
+
+}  // namespace vx::controller
