@@ -4,7 +4,6 @@
 
 #include "core/config_record.h"
 #include "link/pad_comm.h"
-#include "link/pty_pad.h"
 #include "open_fixture.h"
 #include "platform/utf16.h"
 
@@ -84,20 +83,13 @@ TEST_F(OpenTest, RefusedOpenParameters) {
 // A pad whose reply to the stop command 0x83 is a plain 0x90 is not taken
 // for a pad in a known state: -20, and its link is closed again.
 TEST_F(OpenTest, StopAnsweredWithPlainAck) {
-  vxsim::Pad sim(Config(16, 1, 40));
   std::atomic<bool> wrong{true};
-  std::vector<vxsim::Bytes> out;  // only touched on the pty thread
-  sim.SetOutput([&](const vxsim::Bytes& m) { out.push_back(m); });
-  link::test::PtyPad pty([&](const std::vector<uint8_t>& msg) {
-    out.clear();
-    sim.Receive(msg);
-    std::vector<std::vector<uint8_t>> replies(out.begin(), out.end());
+  ProxyPad pad(Config(16, 1, 40), [&](const ProxyPad::Msg& in, std::vector<ProxyPad::Msg>& replies) {
     for (auto& r : replies) {
-      if (wrong && msg[0] == 0x83 && r[0] == 0x93) r[0] = 0x90;
+      if (wrong && in[0] == 0x83 && r[0] == 0x93) r[0] = 0x90;
     }
-    return replies;
   });
-  MapPort("COM9", pty.path());
+  MapPort("COM9", pad.path());
   ASSERT_EQ(EnumerateCom({u"COM9"}), 0);
   ASSERT_EQ(Pads().size(), 1u);
   const core::OpenPadParamsV4 params = Params();
@@ -107,7 +99,6 @@ TEST_F(OpenTest, StopAnsweredWithPlainAck) {
   wrong = false;
   EXPECT_EQ(core::APIOpenPad(0, &params), 0);
   EXPECT_EQ(core::APIClosePad(0), 0);
-  sim.SetOutput(nullptr);
 }
 
 // The configured sensor threshold becomes the pressure level of Morva pads

@@ -3,7 +3,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "core/open_pad.h"
 #include "core/open_params.h"
 #include "core/pad_list.h"
+#include "link/pty_pad.h"
 #include "pad.h"
 #include "serial_server.h"
 
@@ -102,6 +105,49 @@ class OpenTest : public ::testing::Test {
   std::string dir_;
   std::vector<std::unique_ptr<vxsim::Pad>> sims_;
   std::vector<std::unique_ptr<vxsim::SerialServer>> servers_;
+};
+
+// A simulated pad behind a scripted pseudo-terminal: the test sees every
+// message the library sends and may change the pad's replies.
+class ProxyPad {
+ public:
+  using Msg = std::vector<uint8_t>;
+  // Gets the host's message and the pad's replies, which it may change.
+  using Rewrite = std::function<void(const Msg& in, std::vector<Msg>& replies)>;
+
+  explicit ProxyPad(const vxsim::PadConfig& cfg, Rewrite rewrite = nullptr)
+      : sim_(cfg), rewrite_(std::move(rewrite)), pty_([this](const Msg& in) { return Answer(in); }) {}
+  ~ProxyPad() {
+    pty_.Stop();
+    sim_.SetOutput(nullptr);
+  }
+
+  vxsim::Pad& sim() { return sim_; }
+  const std::string& path() const { return pty_.path(); }
+  // The messages the library sent so far.
+  std::vector<Msg> Received() { return pty_.Received(); }
+  // Those of them that start with `type`.
+  std::vector<Msg> Received(uint8_t type) {
+    std::vector<Msg> out;
+    for (auto& m : pty_.Received()) {
+      if (!m.empty() && m[0] == type) out.push_back(m);
+    }
+    return out;
+  }
+
+ private:
+  std::vector<Msg> Answer(const Msg& in) {
+    std::vector<Msg> replies;
+    sim_.SetOutput([&](const vxsim::Bytes& m) { replies.push_back(m); });
+    sim_.Receive(in);
+    sim_.SetOutput(nullptr);
+    if (rewrite_) rewrite_(in, replies);
+    return replies;
+  }
+
+  vxsim::Pad sim_;
+  Rewrite rewrite_;
+  link::test::PtyPad pty_;
 };
 
 inline std::u16string Text(const char16_t* field, size_t size) {
