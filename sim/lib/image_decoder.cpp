@@ -81,8 +81,6 @@ void ImageStreamDecoder::FeedByteTokens(uint8_t b) {
       for (uint32_t i = 0; i < runLeft_ && !done_ && !failed_; ++i) EmitUnit(b);
       tok_ = Tok::kHeader;
       break;
-    case Tok::kRepeat:
-      break;
   }
 }
 

@@ -55,7 +55,7 @@ class ImageStreamDecoder {
   std::string error_;
 
   // Byte token state (types 3, 4).
-  enum class Tok { kHeader, kHeader2, kLiteral, kRepeat, kRepeatValue } tok_ = Tok::kHeader;
+  enum class Tok { kHeader, kHeader2, kLiteral, kRepeatValue } tok_ = Tok::kHeader;
   bool pendingRepeat_ = false;
   uint32_t runLeft_ = 0;
   uint8_t firstByte_ = 0;
