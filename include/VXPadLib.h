@@ -76,6 +76,14 @@ VXPAD_EXPORT(void, VXControlSetAppName, (const VXWCHAR* name))
  * library functions, except VXControlExit. */
 VXPAD_EXPORT(void, VXControlSetCallback, (VXPADCALLBACK callback, void* context))
 
+/* Chooses the log directory and switches logs on or off. path: at most 260
+ * characters, may hold one environment variable reference between two '%'
+ * (for example "%USERPROFILE%/logs"); NULL or empty switches the command layer
+ * logs off. flags: bit 0 the library's own log, bit 1 the command layer log,
+ * bit 2 the virtual channel log. Returns 0, or -3 for a path that is too long
+ * or names an unknown variable. */
+VXPAD_EXPORT(int, VXControlSetLogDirectory, (const VXWCHAR* path, int flags))
+
 /* Writes the library version ("8.5.2.10") into version, a buffer of at least
  * 16 characters. Returns 0, or -1 for a NULL buffer. */
 VXPAD_EXPORT(int, VXControlGetVersion, (VXWCHAR* version))

@@ -15,6 +15,11 @@ void VXControlSetAppName(const VXWCHAR* name) {
 }
 void VXControlSetAppName_stdcall(const VXWCHAR* name) { VXControlSetAppName(name); }
 
+int VXControlSetLogDirectory(const VXWCHAR* path, int flags) {
+  return Creating([&](CVXPadLib& pad) { return pad.ControlSetLogDirectory(path, flags); });
+}
+int VXControlSetLogDirectory_stdcall(const VXWCHAR* path, int flags) { return VXControlSetLogDirectory(path, flags); }
+
 int VXControlGetVersion(VXWCHAR* version) {
   return Creating([&](CVXPadLib& pad) { return pad.ControlGetVersion(version); });
 }

@@ -1,13 +1,14 @@
 #include "controller/cvxpad.h"
 
 #include "controller/status.h"
+#include "core/api_init.h"
 
 namespace vx::controller {
 
 namespace {
 
-// Controllers alive in this process. The pad library core is started by the
-// first and shut down by the last.
+// Controllers alive in this process. The first starts the pad library core,
+// the last shuts it down.
 std::mutex& LiveMutex() {
   static std::mutex m;
   return m;
@@ -19,8 +20,10 @@ std::atomic<uint64_t> gControllersCreated{0};
 
 CVXPad::CVXPad() {
   std::lock_guard lock(LiveMutex());
-  ++gLiveControllers;
   gControllersCreated.fetch_add(1, std::memory_order_relaxed);
+  if (++gLiveControllers == 1) {
+    lastResult_ = core::APIInit(&apiInfo_, 2);
+  }
 }
 
 CVXPad::~CVXPad() {
@@ -32,7 +35,7 @@ CVXPad::~CVXPad() {
   timers_.Close();
   {
     std::lock_guard lock(LiveMutex());
-    --gLiveControllers;
+    if (--gLiveControllers == 0) core::APIExit();
   }
   log_.Close();
 }

@@ -83,9 +83,23 @@ class CVXPad {
   // ---- Control (control.cpp, log_directory.cpp) ---------------------------
 
   void ControlSetAppName(const char16_t* name);
+  // Chooses the log directory (path may hold one %VARIABLE% reference) and
+  // switches the logs on or off: flags bit 0 this log, bit 1 the command
+  // layer log, bit 2 the virtual channel log.
+  int ControlSetLogDirectory(const char16_t* path, int flags);
   int ControlGetVersion(char16_t* buffer);
   // Fills `slot` with the message of `errorId` (0: the last result).
   int ControlGetErrorString(TempSlot& slot, int errorId);
+
+  // ---- Configuration (configuration.cpp) -----------------------------------
+  // Read once when the controller is built; there is no reload.
+
+  // Runs the configuration step: reads the registry and VXPad.ini, passes
+  // the command layer's settings on and switches logging on or off.
+  void ReadWriteConfiguration();
+  int ForceVC() const { return forceVC_; }              // 0 or 1
+  int BacklightMode() const { return backlightMode_; }  // 0..3
+  int DisplayRotation() const { return displayRotation_; }  // 0 or 180
 
   // ---- Logging (log_lines.cpp) ----------------------------------------------
   // Every operation opens with LogBegin and ends with LogReturn (or uses a
@@ -279,6 +293,11 @@ class CVXPad {
   // Display targets: 0 with a mirror, else why there is none.
   int DisplayCheck() const;
   std::unique_ptr<DisplayMirror> display_;
+
+  // Configuration
+  int forceVC_ = 0;
+  int backlightMode_ = 0;
+  int displayRotation_ = 0;
 };
 
 // Logs "begins" on construction and, unless Return was called, a "returns"

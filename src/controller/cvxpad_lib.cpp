@@ -6,6 +6,7 @@ CVXPadLib::CVXPadLib() {
   softwareName_ = u"VXPadLib";
   componentName_ = "VXPadLib";
   tempData_ = std::make_unique<TempData>();
+  ReadWriteConfiguration();
 }
 
 }  // namespace vx::controller

@@ -1,5 +1,6 @@
 #pragma once
 #include <gtest/gtest.h>
+#include <stdint.h>
 
 #include <filesystem>
 #include <fstream>
