@@ -10,11 +10,13 @@ namespace vx::core {
 
 int APIEnumerateEx(int usb, const char16_t* const* comlist, const char16_t* const* iplist, uint32_t baudrate) {
   link::ApiLog("TolvarinAPIMain: APIEnumerateEx() begins, usb =", usb);
+  // Read before the global lock: APIInit takes its own lock first, then this one.
+  const int users = ApiInitCount();
   std::lock_guard guard(GlobalLock());
   for (PadDesk* p = PadListHead(); p; p = p->next) {
     if (!link::IsOpen(p)) continue;
     // Another user of the command layer in this process may be using the pad.
-    const int ret = ApiInitCount() < 2 ? -6 : 0;
+    const int ret = users < 2 ? -6 : 0;
     link::ApiLog("TolvarinAPIMain: APIEnumerateEx() returns because a pad is open:", ret);
     return ret;
   }

@@ -197,39 +197,39 @@ int BringToIdle(PadDesk* pad, const PadCommandHooks& cmd) {
 int APIOpenPad(int index, const void* params) {
   link::ApiLog("TolvarinAPIMain: APIOpenPad() begins, index =", index);
   PadDesk* pad = nullptr;
+  const PadCommandHooks* cmd = GetPadCommandHooks();
   {
+    // The device watch reads the open parameters under this lock.
     std::lock_guard guard(GlobalLock());
     pad = GetPadDesk(index);
     if (const int ret = PrecheckOpenPad(&pad); ret != 0) {
       return Fail("TolvarinAPIMain: APIOpenPad() returns because PrecheckOpenPad() returned", ret);
     }
-  }
-
-  OpenPadParamsV4 p{};
-  if (const int ret = ReadOpenParams(params, &p); ret != 0) {
-    if (ret == -2) {
-      uint32_t version = 0;
-      std::memcpy(&version, params, sizeof version);
-      link::ApiLog("TolvarinAPIMain: APIOpenPad() returns -2 because spoversion =", static_cast<int>(version));
-      return -2;
+    OpenPadParamsV4 p{};
+    if (const int ret = ReadOpenParams(params, &p); ret != 0) {
+      if (ret == -2) {
+        uint32_t version = 0;
+        std::memcpy(&version, params, sizeof version);
+        link::ApiLog("TolvarinAPIMain: APIOpenPad() returns -2 because spoversion =", static_cast<int>(version));
+        return -2;
+      }
+      return Fail("TolvarinAPIMain: APIOpenPad() returns", ret);
     }
-    return Fail("TolvarinAPIMain: APIOpenPad() returns", ret);
-  }
-  if (p.aesmode < 1 || p.aesmode > 3) {
-    link::ApiLog("TolvarinAPIMain: APIOpenPad() returns -3 because aesmode =", static_cast<int>(p.aesmode));
-    return -3;
-  }
-  const PadCommandHooks* cmd = GetPadCommandHooks();
-  if (!cmd) return Fail("TolvarinAPIMain: APIOpenPad() returns -19 because the pad commands are not installed", -19);
+    if (p.aesmode < 1 || p.aesmode > 3) {
+      link::ApiLog("TolvarinAPIMain: APIOpenPad() returns -3 because aesmode =", static_cast<int>(p.aesmode));
+      return -3;
+    }
+    if (!cmd) return Fail("TolvarinAPIMain: APIOpenPad() returns -19 because the pad commands are not installed", -19);
 
-  if (NeedsPlainAes(pad)) p.aesmode = 1;
-  if (p.aesmode != 1) {
-    // The key exchange of aesmodes 2 and 3 comes with the pad cryptography;
-    // until then such a pad is opened as with aesmode 1.
-    link::ApiLog("TolvarinAPIMain: APIOpenPad() opens with aesmode 1 instead of", static_cast<int>(p.aesmode));
-    p.aesmode = 1;
+    if (NeedsPlainAes(pad)) p.aesmode = 1;
+    if (p.aesmode != 1) {
+      // The key exchange of aesmodes 2 and 3 comes with the pad cryptography;
+      // until then such a pad is opened as with aesmode 1.
+      link::ApiLog("TolvarinAPIMain: APIOpenPad() opens with aesmode 1 instead of", static_cast<int>(p.aesmode));
+      p.aesmode = 1;
+    }
+    StoreOpenParams(pad, p);
   }
-  StoreOpenParams(pad, p);
 
   pad->open.suppressdisconnect.store(0);
   SetLastEnumError(0);
@@ -297,11 +297,11 @@ int SimpleOpenPad(int index) {
     if (const int ret = PrecheckOpenPad(&pad); ret != 0) {
       return Fail("TolvarinAPIMain: SimpleOpenPad() returns because PrecheckOpenPad() returned", ret);
     }
+    OpenPadParamsV4 p{};
+    p.version = 4;
+    p.aesmode = 1;
+    StoreOpenParams(pad, p);
   }
-  OpenPadParamsV4 p{};
-  p.version = 4;
-  p.aesmode = 1;
-  StoreOpenParams(pad, p);
   int ret = OpenPadComm(pad, 1);
   if (ret != 0) {
     ClosePadComm(pad);
