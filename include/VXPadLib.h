@@ -146,6 +146,34 @@ VXPAD_EXPORT(HBITMAP, VXCreateBitmap, (int width, int height, int bitsPerPixel, 
  * no longer) the library's are ignored. */
 VXPAD_EXPORT(void, VXDeleteBitmap, (HBITMAP bitmap))
 
+/* ---- Signature family: image and geometry ------------------------------ */
+
+/* 1 while a signature is being captured, else 0. */
+VXPAD_EXPORT(int, VXSignatureGetState, (void))
+
+/* The captured signature as an image file in memory. Call first with
+ * image NULL: *size receives the byte count and the image is held; call
+ * again with a buffer of that size to receive the same bytes (no second
+ * rendering). fileType: 0 TIFF, 1 PNG, 2 BMP, 3 JPEG, 4 GIF, 11 PNG with
+ * transparent background. penWidth 0 paints pressure-shaded strokes.
+ * options: 0x1 time text, 0x2 display background, 0x8 keep size,
+ * 0x10/0x20/0x40/0x80 align left/right/top/bottom, 0x100 large text,
+ * 0x200 1 bit, 0x400 24 bit anti-aliased, 0x1000 transparent (PNG only).
+ * Returns 0, -1 (size NULL), -3 (file type), -5/-22 (no pad), -12 (capture
+ * running), -17 (no points), -18, -19. */
+VXPAD_EXPORT(int, VXSignatureSaveAsStreamEx, (BYTE* image, int* size, int resolution, int width, int height, int fileType, int penWidth, COLORREF penColour, int options))
+
+/* The same image written to the file `path`; -26 when it cannot be
+ * written. */
+VXPAD_EXPORT(int, VXSignatureSaveAsFileEx, (const VXWCHAR* path, int resolution, int width, int height, int fileType, int penWidth, COLORREF penColour, int options))
+
+/* The signature's bounding rectangle in display pixels; options 1: relative
+ * to the sign rectangle. -1 for a NULL pointer, -17 without points. */
+VXPAD_EXPORT(int, VXSignatureGetBounds, (int* left, int* top, int* right, int* bottom, int options))
+
+/* A sensor distance in display pixels (-3 for a negative value). */
+VXPAD_EXPORT(int, VXSignatureScaleToDisplay, (int sensorValue))
+
 #ifdef __cplusplus
 }
 #endif

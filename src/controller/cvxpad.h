@@ -20,6 +20,9 @@
 #include "controller/library_lock.h"
 #include "controller/display/display_mirror.h"
 #include "controller/log/controller_log.h"
+#include "controller/signature/point_transform.h"
+#include "controller/signature/sign_store.h"
+#include "controller/signature/signature_image.h"
 #include "controller/status.h"
 #include "controller/temp_data.h"
 #include "link/pad_desk.h"
@@ -252,6 +255,20 @@ class CVXPad {
   void CloseDisplay();
   DisplayMirror* Display() { return display_.get(); }
 
+  // ---- Signature capture and export (signature_*.cpp) ----------------------
+
+  // 1 while a signature is being captured, else 0.
+  int SignatureGetState();
+  SignState GetSignState() const { return signState_; }
+  // Renders the stored points into `stream` or the file `path`.
+  int SaveSignatureImage(std::vector<uint8_t>* stream, const char16_t* path,
+                         const SignatureImageRequest& request);
+  // The signature's extent in display pixels; nOptions 1: relative to the
+  // sign rectangle.
+  int SignatureGetBounds(int* left, int* top, int* right, int* bottom, int options);
+  int SignatureScaleToDisplay(int sensorValue);
+  const SignStore& SignPoints() const { return signStore_; }
+
  protected:
   std::unique_ptr<TempData> tempData_;
   std::u16string softwareName_;
@@ -282,6 +299,16 @@ class CVXPad {
   int displayMemories_ = 0;
   int fullStores_ = 0;
   int displayStores_ = 0;
+
+  // Signature capture
+  SignState signState_ = SignState::kIdle;
+  SecureState secureState_ = SecureState::kOff;
+  SignStore signStore_;
+  PointTransform transform_;
+  platform::Rect signRect_;
+  std::u16string signTimeText_;
+  // The exporters' parameter block of the open pad.
+  sigdata::SignDataParams signParams_;
 
   // Events and callbacks
   void RaiseEvent(int eventId, std::string_view name, int* data, int count);
