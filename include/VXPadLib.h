@@ -102,6 +102,78 @@ VXPAD_EXPORT(int, VXControlGetErrorString, (VXWCHAR* text, int* size, int errorI
  * later call starts the library afresh. */
 VXPAD_EXPORT(void, VXControlExit, (void))
 
+/* ---- Device family ----------------------------------------------------- */
+/* Pads are numbered from 0 in the order the last search found them. Index
+ * arguments name such a pad; an index that no pad has gives -8. */
+
+/* Chooses the connections the next search covers: tokens separated by ';':
+ * "HID" (USB pads), a COM port number ("3"), "all" (every COM port),
+ * "IP=host:port" (a network pad, at most 31 characters), and the line speed
+ * "LowSpeed" (115200) or "HighSpeed" (2000000; default: try both). NULL or
+ * empty: USB only. Returns the number of entries (1 for USB, 1 per IP entry,
+ * 256 for all COM ports or 1 per COM port), -3 when no entry names a port,
+ * -6 while a pad is open. */
+VXPAD_EXPORT(int, VXDeviceSetComPort, (const VXWCHAR* portList))
+
+/* Searches the chosen connections and returns the number of pads found (no
+ * new search while a pad is open), or an error. */
+VXPAD_EXPORT(int, VXDeviceGetCount, (void))
+
+/* COM port number of a serial pad, 0 for other connections. */
+VXPAD_EXPORT(int, VXDeviceGetComPort, (int index))
+
+/* Address of a network pad ("host:port") into a buffer of 32 characters.
+ * -1 for a NULL buffer. */
+VXPAD_EXPORT(int, VXDeviceGetIPAddress, (VXWCHAR* address, int index))
+
+/* 0 USB HID, 1 USB (WinUSB class), 2 serial port, 3 TCP/IP. */
+VXPAD_EXPORT(int, VXDeviceGetConnectionType, (int index))
+
+/* Serial number (a buffer of 16 characters) and model number of a pad. */
+VXPAD_EXPORT(int, VXDeviceGetInfo, (VXWCHAR* serial, int* type, int index))
+
+/* Firmware version "major.minor" into a buffer of 16 characters. */
+VXPAD_EXPORT(int, VXDeviceGetVersion, (VXWCHAR* version, int index))
+
+/* Capability bits of a pad: 0x2 backlight, 0x10 pen scrolling, 0x20 service
+ * type 0, 0x40 biometric data and RSA, 0x100/0x1000 RSA signing, 0x800
+ * encryption certificate, 0x2000 device password, 0x4000 secure signing,
+ * 0x10000 NFC reader, 0x20000 display targets and keypad, 0x80000 service. */
+VXPAD_EXPORT(int, VXDeviceGetCapabilities, (int index))
+
+/* Opens pad `index`; with eraseDisplay 1 its display is erased to white.
+ * -6 when a pad is open already. */
+VXPAD_EXPORT(int, VXDeviceOpen, (int index, BOOL eraseDisplay))
+
+/* Closes the open pad `index`: 0 (also for -1 while none is open), -8 when
+ * `index` is not the open pad. */
+VXPAD_EXPORT(int, VXDeviceClose, (int index))
+
+/* LED colour of the open pad: 0 off, 1 yellow, 2 green, 4 red (as the pad
+ * supports them; -9 otherwise). */
+VXPAD_EXPORT(int, VXDeviceSetLed, (int colour))
+
+/* Whether signature capture sets the LED itself (default 1). */
+VXPAD_EXPORT(BOOL, VXDeviceGetLedDefaultFlag, (void))
+VXPAD_EXPORT(void, VXDeviceSetLedDefaultFlag, (BOOL flag))
+
+/* Puts the open pad into service mode (type 0 or 1). -25 when it has none. */
+VXPAD_EXPORT(int, VXDeviceStartService, (int type))
+
+/* NFC reader mode of a pad: Get returns 1 (on) or 0 (off); Set takes 0..3.
+ * -25 when the open pad has no NFC reader. */
+VXPAD_EXPORT(int, VXDeviceGetNFCMode, (int index))
+VXPAD_EXPORT(int, VXDeviceSetNFCMode, (int mode, int index))
+
+/* Switches features of the open pad off: `feature` is one or more feature
+ * texts of 32 characters each, written one after the other. Returns the
+ * pad's new feature mask. */
+VXPAD_EXPORT(int, VXDeviceDisableFeature, (const VXWCHAR* feature))
+
+/* Sets a password of the open pad: `code` (32 characters) selects which;
+ * the passwords are up to 32 hexadecimal digits, at least one given. */
+VXPAD_EXPORT(int, VXDeviceSetPassword, (const VXWCHAR* code, const VXWCHAR* oldPassword, const VXWCHAR* newPassword))
+
 /* ---- Display family ---------------------------------------------------- */
 
 /* Chooses what the Display functions draw into: 0 the screen (the display

@@ -1,6 +1,7 @@
 #include "controller/cvxpad.h"
 
 #include "controller/status.h"
+#include "commands/core_hooks.h"
 #include "core/api_init.h"
 
 namespace vx::controller {
@@ -14,6 +15,8 @@ std::mutex& LiveMutex() {
   return m;
 }
 int gLiveControllers = 0;
+// The command layer's information record from its start (static there).
+const void* gApiInfo = nullptr;
 std::atomic<uint64_t> gControllersCreated{0};
 
 }  // namespace
@@ -22,15 +25,26 @@ CVXPad::CVXPad() {
   std::lock_guard lock(LiveMutex());
   gControllersCreated.fetch_add(1, std::memory_order_relaxed);
   if (++gLiveControllers == 1) {
-    lastResult_ = core::APIInit(&apiInfo_, 2);
+    // The command layer's open and close sequences send pad commands, which
+    // live in the layer above it.
+    commands::InstallCoreCommandHooks();
+    const void* info = nullptr;
+    lastResult_ = core::APIInit(&info, 2);
+    gApiInfo = lastResult_ == 0 ? info : nullptr;
   }
+  apiInfo_ = gApiInfo;
 }
 
 CVXPad::~CVXPad() {
-  LogBegin("CVXPad::~CVXPad()");
-  // Nothing may run a handler while the pad and the handles go.
+  // Nothing may run a handler while the pad and the handles go; the timer
+  // thread still may until it is stopped, so the log is written under the
+  // library lock until then.
   padEvents_.StopThread();
-  CloseForExit();
+  {
+    std::lock_guard library(libraryLock_);
+    LogBegin("CVXPad::~CVXPad()");
+    CloseForExit();
+  }
   padEvents_.Close();
   timers_.Close();
   {

@@ -287,6 +287,8 @@ class CVXPad {
   bool ModelPredicate(std::string_view name, bool (*test)(const PadInfo&));
   // Closes this controller's pad for the destructor.
   void CloseForExit();
+  // Drops the open pad's record, index, capability word and mirror.
+  void ForgetOpenPad();
   // The command layer's information record, from its start.
   const void* apiInfo_ = nullptr;
   PortSettings ports_;

@@ -1,6 +1,7 @@
 // Losing the open pad, and leaving it when the controller goes.
 #include "controller/cvxpad.h"
 #include "controller/device/pad_registry.h"
+#include "core/open_pad.h"
 
 namespace vx::controller {
 
@@ -10,23 +11,20 @@ int CVXPad::OnDisconnect(int index, bool notify) {
   LogScope scope(*this, "CVXPad::OnDisconnect()", "begins; nIndex =", index);
   if (index < 0) return scope.Return(kCtlBadIndex);
   if (index == openIndex_) {
-    PadRegistry::Instance().RemoveOpen(this);
-    capabilities_ = -1;
-    openIndex_ = -1;
+    ForgetOpenPad();
     disconnected_ = 1;
-    openRecord_ = nullptr;
     // (The signing state becomes idle and the signature data is deleted
     // here once signatures are captured.)
     // The link to a pad that is gone is of no further use; releasing it lets
     // the next search run and find the pad again once it is back.
+    core::SimpleClosePad(index);
   }
   if (notify) DeviceDisconnected(index);
   return scope.Return(kOk);
 }
 
 void CVXPad::CloseForExit() {
-  std::lock_guard library(libraryLock_);
-  (void)openIndex_;
+  if (openIndex_ >= 0) DeviceClose(openIndex_);
 }
 
 }  // namespace vx::controller

@@ -83,10 +83,12 @@ ParsedPortList ParsePortList(const char16_t* text, bool forceVC) {
   }
 
   if (s.usb == 0 && ips.empty() && numbers.empty() && !all) {
+    // Nothing to search: both lists go, the speed word stays.
+    const uint32_t baud = s.baud;
     out.status = kCtlInvalidArgument;
     out.settings = PortSettings{};
     out.settings.usb = 0;
-    out.settings.baud = s.baud;
+    out.settings.baud = baud;
     return out;
   }
 

@@ -1,0 +1,158 @@
+// LED, NFC reader, service mode, feature mask and pad passwords.
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include <openssl/crypto.h>
+
+#include "commands/device/device_commands.h"
+#include "controller/cvxpad.h"
+#include "controller/device/capabilities.h"
+#include "controller/device/feature_codes.h"
+
+namespace vx::controller {
+
+namespace {
+
+constexpr int kNfcModes = 4;  // 0..3
+constexpr int kFactoryWriteCapabilities = 3;
+constexpr int kFactoryServiceType1 = 4;
+constexpr int kFactoryServiceType0 = 13;
+
+// A password block: up to 16 bytes from hexadecimal digits, the rest 0xFF.
+// Wiped when it goes.
+class PasswordBlock {
+ public:
+  PasswordBlock() { bytes_.fill(0xFF); }
+  ~PasswordBlock() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
+  PasswordBlock(const PasswordBlock&) = delete;
+  PasswordBlock& operator=(const PasswordBlock&) = delete;
+
+  // False for more than 32 digits, an odd number of them or a character
+  // that is not a hexadecimal digit.
+  bool Parse(std::u16string_view hex) {
+    if (hex.size() > 2 * bytes_.size() || hex.size() % 2 != 0) return false;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+      const int high = Digit(hex[i]);
+      const int low = Digit(hex[i + 1]);
+      if (high < 0 || low < 0) return false;
+      bytes_[i / 2] = static_cast<uint8_t>(high << 4 | low);
+    }
+    return true;
+  }
+  const std::array<uint8_t, 16>& Bytes() const { return bytes_; }
+
+ private:
+  static int Digit(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+  }
+  std::array<uint8_t, 16> bytes_;
+};
+
+// Writes a password with the pad's password command. The pads this library
+// reaches so far offer no password (capability 0x2000 clear), so there is no
+// command to send yet.
+int SendPadPassword(int /*padIndex*/, PasswordKind /*kind*/, const PasswordBlock& /*oldPassword*/,
+                    const PasswordBlock& /*newPassword*/) {
+  return kErrNotSupported;
+}
+
+}  // namespace
+
+int CVXPad::DeviceSetLed(int colour) {
+  LogScope scope(*this, "CVXPad::DeviceSetLed()", "begins; nColor =", colour);
+  if (const int open = CheckOpen()) return scope.Return(open);
+  if (colour == ledState_) return scope.Return(kOk);
+  const int set = commands::APISetLED(openIndex_, static_cast<uint32_t>(colour));
+  if (set != 0) return scope.Return(set);
+  ledState_ = colour;
+  return scope.Return(kOk);
+}
+
+int CVXPad::DeviceGetLedDefaultFlag() {
+  LogScope scope(*this, "CVXPad::DeviceGetLedDefaultFlag()");
+  return scope.Return(ledDefaultFlag_);
+}
+
+void CVXPad::DeviceSetLedDefaultFlag(int flag) {
+  LogScope scope(*this, "CVXPad::DeviceSetLedDefaultFlag()", "begins; bFlag =", flag);
+  ledDefaultFlag_ = flag == 1 ? 1 : 0;
+  LogReturn(ledDefaultFlag_, scope.Name(), "New value:", 0);
+  scope.Return(kOk);
+}
+
+int CVXPad::DeviceStartService(int type) {
+  LogScope scope(*this, "CVXPad::DeviceStartService()", "begins; nType =", type);
+  if (const int open = CheckOpen()) return scope.Return(open);
+  if (type != 0 && type != 1) return scope.Return(kCtlInvalidArgument);
+  if (!HasCapability(kCapService) || (type == 0 && !HasCapability(kCapServiceType0)))
+    return scope.Return(kCtlNotSupported);
+  // (The current display target is copied to the display here, as the
+  // display area provides it.)
+  uint32_t value = type == 1 ? 1u : 0u;
+  const int status = commands::APIFactorySettings(openIndex_, type == 1 ? kFactoryServiceType1 : kFactoryServiceType0,
+                                                  &value, nullptr, 0);
+  return scope.Return(status);
+}
+
+int CVXPad::DeviceGetNFCMode(int index) {
+  LogScope scope(*this, "CVXPad::DeviceGetNFCMode()", "begins; nIndex =", index);
+  if (!HasCapability(kCapNfc)) return scope.Return(kCtlNotSupported);
+  if (const int checked = CheckDeviceIndex(index)) return scope.Return(checked);
+  int32_t mode = commands::kNfcModeRead;
+  const int status = commands::APISetNFCReader(index, &mode);
+  if (status != 0) return scope.Return(status);
+  return scope.Return(mode != 0 ? 1 : 0);
+}
+
+int CVXPad::DeviceSetNFCMode(int mode, int index) {
+  LogScope scope(*this, "CVXPad::DeviceSetNFCMode()", "begins; nMode =", mode);
+  if (!HasCapability(kCapNfc)) return scope.Return(kCtlNotSupported);
+  if (mode < 0 || mode >= kNfcModes) return scope.Return(kCtlInvalidArgument);
+  if (const int checked = CheckDeviceIndex(index)) return scope.Return(checked);
+  int32_t value = mode;
+  return scope.Return(commands::APISetNFCReader(index, &value));
+}
+
+int CVXPad::DeviceDisableFeature(const char16_t* feature) {
+  LogScope scope(*this, "CVXPad::DeviceDisableFeature()");
+  if (const int open = CheckOpen()) return scope.Return(open);
+  if (!feature) return scope.Return(kCtlNullPointer);
+  const uint32_t original = openRecord_->capabilities;
+  uint32_t mask = original;
+  const std::u16string_view text(feature);
+  for (size_t at = 0; at < text.size(); at += kFeatureCodeChars) {
+    const FeatureMatch match = MatchFeature(text.substr(at, kFeatureCodeChars));
+    if (match.kind == FeatureMatch::kQuery && at == 0) return scope.Return(static_cast<int>(original));
+    if (match.kind != FeatureMatch::kClearBit) return scope.Return(kCtlInvalidArgument);
+    mask &= ~(1u << match.bit);
+  }
+  if (mask != original) {
+    uint32_t value = mask;
+    const int written = commands::APIFactorySettings(openIndex_, kFactoryWriteCapabilities, &value, nullptr, 0);
+    if (written != 0) return scope.Return(written);
+  }
+  capabilities_ = CapabilitiesForFeatureMask(capabilities_, mask);
+  return scope.Return(static_cast<int>(mask));
+}
+
+int CVXPad::DeviceSetPassword(const char16_t* code, const char16_t* oldPassword, const char16_t* newPassword) {
+  LogScope scope(*this, "CVXPad::DeviceSetPassword()");
+  if (const int open = CheckOpen()) return scope.Return(open);
+  if (!HasCapability(kCapDevicePassword)) return scope.Return(kCtlNotSupported);
+  if (!code || std::u16string_view(code).size() != kFeatureCodeChars) return scope.Return(kCtlInvalidArgument);
+  auto given = [](const char16_t* text) { return text && *text; };
+  if (!given(oldPassword) && !given(newPassword)) return scope.Return(kCtlInvalidArgument);
+  PasswordBlock oldBlock, newBlock;
+  if ((oldPassword && !oldBlock.Parse(oldPassword)) || (newPassword && !newBlock.Parse(newPassword)))
+    return scope.Return(kCtlInvalidArgument);
+  const PasswordKind kind = MatchPasswordCode(code);
+  if (kind == PasswordKind::kNone) return scope.Return(kCtlInvalidArgument);
+  if (kind == PasswordKind::kSecureMode && !HasCapability(kCapSecureMode)) return scope.Return(kCtlNotSupported);
+  return scope.Return(SendPadPassword(openIndex_, kind, oldBlock, newBlock));
+}
+
+}  // namespace vx::controller
