@@ -253,6 +253,13 @@ class CVXPad {
   // the pad's memory and store counts (0, kCtlOutOfMemory, kCtlResource).
   int OpenDisplay(int padIndex, const PadInfo& info, int displays, int fullStores, int displayStores);
   void CloseDisplay();
+  // Opening, after the mirror is built: reads which memories the pad draws
+  // into and shows; with eraseDisplay == 1 shows the draw memory, all white.
+  int DisplayAfterOpen(int eraseDisplay);
+  // Closing, before the pad is let go: pictures drawn into a store target
+  // are written to the pad, a target other than the foreground is left with
+  // the display erased, and memory 0 is shown unscrolled.
+  int DisplayBeforeClose();
   DisplayMirror* Display() { return display_.get(); }
 
   // ---- Signature capture and export (signature_*.cpp) ----------------------

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "commands/display/display_commands.h"
 #include "controller/cvxpad.h"
 #include "controller/display/segment_bitmap.h"
 #include "controller/status.h"
@@ -29,6 +30,34 @@ int CVXPad::OpenDisplay(int padIndex, const PadInfo& info, int displays, int ful
 }
 
 void CVXPad::CloseDisplay() { display_.reset(); }
+
+int CVXPad::DisplayAfterOpen(int eraseDisplay) {
+  if (!display_) return kCtlResource;
+  DisplayMirror& m = *display_;
+  int status = m.ReadPadDisplays();
+  if (status != 0 || eraseDisplay != 1) return status;
+  status = m.SetBuffers(m.DrawBuffer(), m.DrawBuffer(), 0, 0, nullptr);
+  if (status == 0) status = commands::APIEraseDisplay(m.PadIndex(), 0xFFFFFF, nullptr);
+  return status;
+}
+
+int CVXPad::DisplayBeforeClose() {
+  if (!display_ || !display_->Table().display) return 0;
+  DisplayMirror& m = *display_;
+  const DisplayTargetTable& t = m.Table();
+  int status = 0;
+  if (t.drawTarget != kTargetForeground) {
+    // Store pictures reach the pad only when written; closing writes them.
+    if (t.kind == TargetKind::kStore && !t.hostOnly) status = m.DrawFromLocalInPadStore(t.storeIndex, false);
+    m.SetTarget(kTargetForeground);
+    const int shown = m.ShownBuffer();
+    int erased = m.SetBuffers(shown, shown, 0, 0, nullptr);
+    if (erased == 0) erased = commands::APIEraseDisplay(m.PadIndex(), 0xFFFFFF, nullptr);
+    if (status == 0) status = erased;
+  }
+  const int shown0 = m.SetBuffers(0, 0, 0, 0, nullptr);
+  return status != 0 ? status : shown0;
+}
 
 int CVXPad::DisplaySetTarget(int target) {
   LogScope scope(*this, "CVXPad::DisplaySetTarget()", "begins; nTarget =", target);

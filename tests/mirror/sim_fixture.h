@@ -35,6 +35,53 @@ inline const Family kFamilies[] = {
     {"Trell", 16, 1, 40}, {"Faxon", 22, 1, 50}, {"Bryla", 32, 1, 12},
 };
 
+// The pad's RGB565 for a pixel of a mirror picture.
+inline uint16_t Pad565(const commands::BITMAP& bm, int x, int y) {
+  const auto* row = static_cast<const uint8_t*>(bm.bmBits) + static_cast<size_t>(y) * static_cast<size_t>(bm.bmWidthBytes);
+  if (bm.bmBitsPixel == 1) return (row[x / 8] & (0x80 >> (x % 8))) ? 0x0000 : 0xFFFF;
+  return PadRgb565(row + 3 * static_cast<size_t>(x));
+}
+
+// The screen as the mirror says it is (the shown buffer at its scroll
+// position, the overlay buffer inside the overlay rectangle) equals the
+// simulator's screenshot, pixel for pixel.
+inline void ExpectScreenshotMatches(vxsim::Pad& sim, DisplayMirror& mirror) {
+  const std::string path = "/tmp/vxmirror-shot-" + std::to_string(::getpid()) + ".png";
+  std::string error;
+  ASSERT_TRUE(sim.SaveScreenshot(path, &error)) << error;
+  sigdata::VXBitmap shot;
+  ASSERT_EQ(sigdata::LoadImageFile(path, shot, 0xFFFFFFu), platform::CodecStatus{});
+  ::unlink(path.c_str());
+
+  CBufferBitmap* shown = mirror.Buffer(mirror.ShownBuffer());
+  ASSERT_NE(shown, nullptr);
+  const commands::BITMAP* whole = shown->GetImage(CMemoryBitmap::kWhole);
+  ASSERT_NE(whole, nullptr);
+  const commands::BITMAP* overlay = nullptr;
+  const Rect ov = mirror.Overlay();
+  if (!ov.IsEmpty()) overlay = mirror.Buffer(2)->GetImage(CMemoryBitmap::kWhole);
+  const Point scroll = shown->ScrollPos();
+  const int w = mirror.VisibleWidth(), h = mirror.VisibleHeight();
+  ASSERT_EQ(shot.Width(), w);
+  ASSERT_EQ(shot.Height(), h);
+  int wrong = 0;
+  for (int y = 0; y < h && wrong < 5; ++y) {
+    const uint8_t* row = shot.Row(y);
+    for (int x = 0; x < w && wrong < 5; ++x) {
+      const bool inOverlay = overlay && x >= ov.left && x < ov.right && y >= ov.top && y < ov.bottom;
+      const uint16_t want = inOverlay ? Pad565(*overlay, x, y) : Pad565(*whole, x + scroll.x, y + scroll.y);
+      uint8_t r, g, b;
+      vxsim::Rgb565ToRgb(want, r, g, b);
+      const uint8_t* px = row + 3 * static_cast<size_t>(x);
+      if (px[2] != r || px[1] != g || px[0] != b) {
+        ++wrong;
+        ADD_FAILURE() << "screen pixel " << x << "," << y << ": mirror " << std::hex << want << ", pad "
+                      << int(px[2]) << "," << int(px[1]) << "," << int(px[0]);
+      }
+    }
+  }
+}
+
 class SimMirrorTest : public ::testing::Test {
  protected:
   static uint32_t Le32(const uint8_t* p) {
@@ -107,52 +154,8 @@ class SimMirrorTest : public ::testing::Test {
     mono_ = i.info25 == 1;
   }
 
-  // The pad's RGB565 for a pixel of a mirror picture.
-  static uint16_t Pad565(const commands::BITMAP& bm, int x, int y) {
-    const auto* row = static_cast<const uint8_t*>(bm.bmBits) + static_cast<size_t>(y) * static_cast<size_t>(bm.bmWidthBytes);
-    if (bm.bmBitsPixel == 1) return (row[x / 8] & (0x80 >> (x % 8))) ? 0x0000 : 0xFFFF;
-    return PadRgb565(row + 3 * static_cast<size_t>(x));
-  }
-
-  // The screen as the mirror says it is (the shown buffer at its scroll
-  // position, the overlay buffer inside the overlay rectangle) equals the
-  // simulator's screenshot, pixel for pixel.
-  void ExpectScreenshotMatchesMirror() {
-    const std::string path = "/tmp/vxmirror-shot-" + std::to_string(::getpid()) + ".png";
-    std::string error;
-    ASSERT_TRUE(sim_->SaveScreenshot(path, &error)) << error;
-    sigdata::VXBitmap shot;
-    ASSERT_EQ(sigdata::LoadImageFile(path, shot, 0xFFFFFFu), platform::CodecStatus{});
-    ::unlink(path.c_str());
-
-    CBufferBitmap* shown = mirror_->Buffer(mirror_->ShownBuffer());
-    ASSERT_NE(shown, nullptr);
-    const commands::BITMAP* whole = shown->GetImage(CMemoryBitmap::kWhole);
-    ASSERT_NE(whole, nullptr);
-    const commands::BITMAP* overlay = nullptr;
-    const Rect ov = mirror_->Overlay();
-    if (!ov.IsEmpty()) overlay = mirror_->Buffer(2)->GetImage(CMemoryBitmap::kWhole);
-    const Point scroll = shown->ScrollPos();
-    const int w = mirror_->VisibleWidth(), h = mirror_->VisibleHeight();
-    ASSERT_EQ(shot.Width(), w);
-    ASSERT_EQ(shot.Height(), h);
-    int wrong = 0;
-    for (int y = 0; y < h && wrong < 5; ++y) {
-      const uint8_t* row = shot.Row(y);
-      for (int x = 0; x < w && wrong < 5; ++x) {
-        const bool inOverlay = overlay && x >= ov.left && x < ov.right && y >= ov.top && y < ov.bottom;
-        const uint16_t want = inOverlay ? Pad565(*overlay, x, y) : Pad565(*whole, x + scroll.x, y + scroll.y);
-        uint8_t r, g, b;
-        vxsim::Rgb565ToRgb(want, r, g, b);
-        const uint8_t* px = row + 3 * static_cast<size_t>(x);
-        if (px[2] != r || px[1] != g || px[0] != b) {
-          ++wrong;
-          ADD_FAILURE() << "screen pixel " << x << "," << y << ": mirror " << std::hex << want << ", pad "
-                        << int(px[2]) << "," << int(px[1]) << "," << int(px[0]);
-        }
-      }
-    }
-  }
+  static uint16_t Pad565(const commands::BITMAP& bm, int x, int y) { return test::Pad565(bm, x, y); }
+  void ExpectScreenshotMatchesMirror() { ExpectScreenshotMatches(*sim_, *mirror_); }
 
   platform::ScopedPrivateHeap heap_;
   std::unique_ptr<vxsim::Pad> sim_;
