@@ -120,6 +120,7 @@ class SimPadTest : public ::testing::Test {
     cfg.model = f.model;
     cfg.fwMajor = f.fwMajor;
     cfg.fwMinor = f.fwMinor;
+    server_.reset();  // a server must not outlive the pad it serves
     sim_ = std::make_unique<vxsim::Pad>(cfg);
     server_ = std::make_unique<vxsim::SerialServer>(*sim_);
     std::string error;
