@@ -256,6 +256,10 @@ class CVXPad {
   // Opening, after the mirror is built: reads which memories the pad draws
   // into and shows; with eraseDisplay == 1 shows the draw memory, all white.
   int DisplayAfterOpen(int eraseDisplay);
+  // Puts what was drawn into a target other than the foreground on the
+  // screen (a store is written to the pad first); the foreground becomes the
+  // target.
+  int CopyTargetToDisplay();
   // Closing, before the pad is let go: pictures drawn into a store target
   // are written to the pad, a target other than the foreground is left with
   // the display erased, and memory 0 is shown unscrolled.

@@ -90,14 +90,20 @@ int CVXPad::DeviceOpen(int index, int eraseDisplay) {
     return scope.Return(built);
   }
 
+  // (Overlay and scroll rectangles are cleared here as the display content
+  // area provides them.) The shown and written memories are read from the
+  // pad and, with eraseDisplay == 1, the written memory shown all white.
+  if (const int shown = DisplayAfterOpen(eraseDisplay); shown != kOk) {
+    ForgetOpenPad();
+    core::APIClosePad(index);
+    return scope.Return(shown);
+  }
+
   // Then, in this order, as the display and signature areas provide them:
-  // overlay and scroll rectangles cleared, the shown and written memories
-  // read from the pad and, with eraseDisplay == 1, the written memory shown
-  // and erased to white; the sample rate queried, the signature rectangle
+  // the sample rate queried, the signature rectangle
   // set to the whole display, hotspots cleared, secure mode off,
   // sensor-to-display scaling, signature data and content-signing state
   // reset; the backlight per BacklightMode; the default font.
-  (void)eraseDisplay;
   return scope.Return(kOk);
 }
 
@@ -106,9 +112,13 @@ int CVXPad::DeviceClose(int index) {
   if (index != openIndex_) return scope.Return(kCtlBadIndex);
   if (openIndex_ == -1) return scope.Return(kOk);
 
-  // (A running signature is cancelled, a display target other than the
-  // foreground memory copied to the display, memory 0 shown and the overlay,
-  // scroll and sign rectangles cleared here, as those areas provide them.)
+  // (A running signature is cancelled here as the capture area provides it.)
+  // A target other than the foreground is copied to the display, which is
+  // then erased; memory 0 is shown. A pad that no longer answers is closed
+  // all the same.
+  if (const int shown = DisplayBeforeClose(); shown != kOk) LogReturn(shown, scope.Name(), "DisplayBeforeClose() returned", 0);
+  // (The overlay, scroll and sign rectangles are cleared here as those areas
+  // provide them.)
 
   if (ledState_ != 1 && commands::APISetLED(openIndex_, 1) == 0) ledState_ = 1;
   // (The backlight is switched off here when BacklightMode asks for it.)

@@ -90,8 +90,7 @@ int CVXPad::DeviceStartService(int type) {
   if (type != 0 && type != 1) return scope.Return(kCtlInvalidArgument);
   if (!HasCapability(kCapService) || (type == 0 && !HasCapability(kCapServiceType0)))
     return scope.Return(kCtlNotSupported);
-  // (The current display target is copied to the display here, as the
-  // display area provides it.)
+  CopyTargetToDisplay();
   uint32_t value = type == 1 ? 1u : 0u;
   const int status = commands::APIFactorySettings(openIndex_, type == 1 ? kFactoryServiceType1 : kFactoryServiceType0,
                                                   &value, nullptr, 0);

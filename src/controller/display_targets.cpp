@@ -41,15 +41,40 @@ int CVXPad::DisplayAfterOpen(int eraseDisplay) {
   return status;
 }
 
+int CVXPad::CopyTargetToDisplay() {
+  if (!display_ || !display_->Table().display) return 0;
+  DisplayMirror& m = *display_;
+  const DisplayTargetTable t = m.Table();
+  if (t.drawTarget == kTargetForeground) return 0;
+  LogScope scope(*this, "CVXPad::CopyTargetToDisplay()", "begins; nTarget =", t.drawTarget);
+  int status = 0;
+  if (t.hostOnly) {
+    // The host-only picture goes onto the screen as one image.
+    const BITMAP* picture = m.HostOnlyBitmap() ? m.HostOnlyBitmap()->GetImage(CMemoryBitmap::kWhole) : nullptr;
+    m.SetTarget(kTargetForeground);
+    status = picture ? m.DrawInCurrentTarget(0, 0, picture) : kCtlOutOfMemory;
+  } else if (t.kind == TargetKind::kStore) {
+    // Store pictures reach the pad only when written.
+    status = m.DrawFromLocalInPadStore(t.storeIndex, false);
+    if (status == 0) status = m.DrawFromStoreInBuffer(t.storeIndex, 0, nullptr);
+    m.SetTarget(kTargetForeground);
+  } else {
+    const int buffer = m.BufferOfTarget(t.drawTarget);
+    m.SetTarget(kTargetForeground);
+    if (buffer == m.BufferOfTarget(kTargetBackground)) {
+      const Point p = m.Buffer(buffer)->ScrollPos();
+      status = m.SetBuffers(buffer, buffer, p.x, p.y, &m.Overlay());
+    }
+  }
+  return scope.Return(status);
+}
+
 int CVXPad::DisplayBeforeClose() {
   if (!display_ || !display_->Table().display) return 0;
   DisplayMirror& m = *display_;
-  const DisplayTargetTable& t = m.Table();
   int status = 0;
-  if (t.drawTarget != kTargetForeground) {
-    // Store pictures reach the pad only when written; closing writes them.
-    if (t.kind == TargetKind::kStore && !t.hostOnly) status = m.DrawFromLocalInPadStore(t.storeIndex, false);
-    m.SetTarget(kTargetForeground);
+  if (m.Table().drawTarget != kTargetForeground) {
+    status = CopyTargetToDisplay();
     const int shown = m.ShownBuffer();
     int erased = m.SetBuffers(shown, shown, 0, 0, nullptr);
     if (erased == 0) erased = commands::APIEraseDisplay(m.PadIndex(), 0xFFFFFF, nullptr);
