@@ -71,6 +71,7 @@ struct PadState {
   uint16_t inkColour = kBlack565;
   bool havePenPos = false;
   int32_t lastInkX = 0, lastInkY = 0;
+  std::array<uint8_t, 64> hash1{};  // object 15: the document hash of the next capture
 
   // Pad-side hotspots, pen scrolling and keypad.
   std::array<PadHotspot, kHotspots> hotspots{};

@@ -19,6 +19,12 @@ inline constexpr int kStatusStoreFailed = -26;          // the pad could not rea
 inline constexpr int kStatusNoKey = -28;                // no key or certificate on the pad
 inline constexpr int kStatusContentSigning = -33;       // the pad is in content-signing mode
 inline constexpr int kStatusCannotStoreImage = -35;     // the pad cannot store images
+inline constexpr int kStatusWindowOverlap = -14;        // a signature window meets a hotspot
+inline constexpr int kStatusNoWindow = -15;             // no (such) active signature window
+inline constexpr int kStatusNotReading = -17;           // no signature capture is running
+inline constexpr int kStatusDataLost = -32;             // captured data did not arrive complete
+inline constexpr int kStatusPenScrolling = -39;         // pen scrolling is on
+inline constexpr int kStatusKeypadHotspot = -45;        // pad-handled (keypad) hotspots are defined
 
 // The link layer's "no such pad / not available" code, also used for pads
 // that have no form of a command.

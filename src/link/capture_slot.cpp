@@ -12,6 +12,7 @@ void CaptureSlot::ClearData() {
   pointtail = nullptr;
   rawtail = nullptr;
   pointcount = 0;
+  readcount = 0;
 }
 
 bool CaptureSlot::AppendPoint(const StoredPoint& p) {

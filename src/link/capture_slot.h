@@ -45,6 +45,7 @@ struct CaptureSlot {
   platform::HeapPtr<PointBlock> points;  // head of the point chain
   PointBlock* pointtail = nullptr;
   uint32_t pointcount = 0;
+  uint32_t readcount = 0;                // points the reader has taken (<= pointcount)
 
   platform::HeapPtr<RawNode> raw;        // head of the raw-data chain
   RawNode* rawtail = nullptr;

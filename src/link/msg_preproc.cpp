@@ -277,8 +277,9 @@ void MsgPreprocBuildCaptureHeader(PadDesk* pad, int slot, uint64_t start_time, u
   static constexpr uint16_t kHashLen[4] = {0, 20, 32, 64};
   Put16(out + 54, alg);
   Put16(out + 56, alg);
-  Put16(out + 58, kHashLen[alg]);
-  std::memcpy(out + 60, l.dochash, kHashLen[alg]);
+  const uint16_t len = l.dochashlen < kHashLen[alg] ? l.dochashlen : kHashLen[alg];
+  Put16(out + 58, len);
+  std::memcpy(out + 60, l.dochash, len);
   std::memcpy(out + 132, s.descriptor, sizeof s.descriptor);
 }
 

@@ -200,7 +200,10 @@ struct LinkState {
   uint32_t samplerate = 0;     // samples per second
   uint16_t startoption = 0;    // start option of the running signing (capture header)
   uint16_t dochashalg = 0;     // 0 none, 1 SHA-1, 2 SHA-256, 3 SHA-512
+  uint16_t dochashlen = 0;     // bytes of dochash given (0 when the signing has no document hash)
   uint8_t dochash[64] = {};    // document hash of the running signing
+  uint32_t startcode = 0;      // sample-rate code given with the start
+  int32_t encrypteddata = 0;   // 1: the running signing keeps its biometric data encrypted
 
   CaptureSlot slots[kCaptureSlots];
 };
@@ -208,6 +211,8 @@ struct LinkState {
 // ---- open parameters -------------------------------------------------------------
 // Posts a window message (the window handle is the caller's own token).
 using PostMessageFn = void (*)(void* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// Drops messages of one number that were posted to the window and not yet taken.
+using UnpostMessagesFn = void (*)(void* window, uint32_t message);
 
 struct OpenParams {
   uint32_t version = 4;
@@ -227,6 +232,7 @@ struct OpenParams {
   uint32_t msgnewpoints = 0;
   uint32_t aesmode = 1;
   PostMessageFn post = nullptr;
+  UnpostMessagesFn unpost = nullptr;
   std::atomic<int32_t> suppressdisconnect{0};  // no disconnect notification while set
 };
 

@@ -11,6 +11,8 @@ class PointCipher {
   virtual ~PointCipher() = default;
   // One 16-byte block; false when the block cannot be decrypted.
   virtual bool DecryptBlock(const uint8_t in[16], uint8_t out[16]) = 0;
+  // Starts a new chain (a signing has ended).
+  virtual void Reset() {}
 };
 
 }  // namespace vx::link

@@ -246,6 +246,7 @@ TEST_F(PreprocTest, CaptureHeaderAndSlotReset) {
   i.sensorformat = 2;
   pad()->link.startoption = 0x0102;
   pad()->link.dochashalg = 2;
+  pad()->link.dochashlen = 32;
   for (int k = 0; k < 32; ++k) pad()->link.dochash[k] = static_cast<uint8_t>(k + 1);
   std::memset(pad()->link.slots[1].descriptor, 0xD5, 20);
   StartSigning(1);
