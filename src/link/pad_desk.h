@@ -211,8 +211,6 @@ struct LinkState {
 // ---- open parameters -------------------------------------------------------------
 // Posts a window message (the window handle is the caller's own token).
 using PostMessageFn = void (*)(void* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
-// Drops messages of one number that were posted to the window and not yet taken.
-using UnpostMessagesFn = void (*)(void* window, uint32_t message);
 
 struct OpenParams {
   uint32_t version = 4;
@@ -232,7 +230,6 @@ struct OpenParams {
   uint32_t msgnewpoints = 0;
   uint32_t aesmode = 1;
   PostMessageFn post = nullptr;
-  UnpostMessagesFn unpost = nullptr;
   std::atomic<int32_t> suppressdisconnect{0};  // no disconnect notification while set
 };
 

@@ -92,10 +92,7 @@ TEST_P(SignCaptureFamilyTest, PenPointsComeBackThroughTheReaders) {
   const bool bryla = f.model >= 31;
   const int32_t w = static_cast<int32_t>(pad_->info.displaywidth2), h = static_cast<int32_t>(pad_->info.displayheight2);
   if (bryla) {  // only the window under test is active
-    const DAZIZEMSG off = vx::link::MakeMsg({0xAA, 0, 0, 0, 0});
-    DAZIZEMSG r{};
-    ASSERT_EQ(PadCommPutBefehl(pad_, &off, &r, 10000), 0);
-    ASSERT_EQ(r.msg[0], 0x90);
+    ASSERT_EQ(APISetSignatureWindow(index_, nullptr, 0), 0);
   }
   const int32_t left = w / 8, top = h / 6, right = w - w / 8, bottom = h - h / 6;
   SetWindow(f.slot, left, top, right, bottom);

@@ -16,7 +16,7 @@
 
 #include "commands/command_log.h"
 #include "commands/command_status.h"
-#include "commands/sensor/signing_commands.h"
+#include "commands/sensor/sensor_commands.h"
 #include "core/pad_list.h"
 #include "link/pad_comm.h"
 #include "link/pty_pad.h"
@@ -159,15 +159,9 @@ class SimPadTest : public PadFixture {
     i.displaywidth2 = Le32(mfg + 49);
   }
 
-  // Sets window n on the pad (its four parameters) and in the descriptor.
   void SetWindow(int n, int32_t l, int32_t t, int32_t r, int32_t b) {
-    const uint8_t base = static_cast<uint8_t>(n == 0 ? 50 : 60 + 4 * n);
-    const int32_t v[4] = {l, t, r, b};
-    for (uint8_t k = 0; k < 4; ++k) {
-      uint32_t answer = 0;
-      ASSERT_EQ(PadCommWriteLong(pad_, static_cast<uint8_t>(base + k), static_cast<uint32_t>(v[k]), &answer), 0);
-    }
-    MarkWindow(n, l, t, r, b);
+    const RECT rect{l, t, r, b};
+    ASSERT_EQ(APISetSignatureWindow(index_, &rect, n), 0);
   }
 
   // Waits until the slot holds `points` points (or the time is up).

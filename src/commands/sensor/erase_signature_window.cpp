@@ -6,8 +6,8 @@
 #include "commands/display/display_models.h"
 #include "commands/msg_bytes.h"
 #include "commands/pad_access.h"
-#include "commands/sensor/signing_commands.h"
-#include "commands/sensor/signing_models.h"
+#include "commands/sensor/sensor_commands.h"
+#include "commands/sensor/sensor_models.h"
 #include "link/pad_comm.h"
 
 namespace vx::commands {
@@ -56,7 +56,7 @@ int APIEraseSignatureWindow(int padIndex, uint32_t colour, int window) {
   PutU32(m, 1, ToRgb565(colour));
   if (IsBryla(pad)) PutU32(m, 5, static_cast<uint32_t>(window));
   DAZIZEMSG reply{};
-  if (PadCommPutBefehl(pad, &m, &reply, SigningWait(pad)) != 0) return PadLogReturns(kName, kStatusProtocol);
+  if (PadCommPutBefehl(pad, &m, &reply, SensorWait(pad)) != 0) return PadLogReturns(kName, kStatusProtocol);
   if (MsgType(reply) != 0x90) {
     CommandLogHex("TolvarinAPIPad:    APIEraseSignatureWindow() returns -20 because msg is not 0x90 but",
                   MsgType(reply));

@@ -3,8 +3,8 @@
 #include "commands/command_log.h"
 #include "commands/command_status.h"
 #include "commands/pad_access.h"
-#include "commands/sensor/signing_commands.h"
-#include "commands/sensor/signing_models.h"
+#include "commands/sensor/sensor_commands.h"
+#include "commands/sensor/sensor_models.h"
 
 namespace vx::commands {
 

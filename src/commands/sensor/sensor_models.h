@@ -32,4 +32,19 @@ inline RECT VisibleScreenAtScroll(const PadDesk* p) {
   return RECT{x, y, x + static_cast<int32_t>(p->info.displaywidth2), y + static_cast<int32_t>(p->info.displayheight2)};
 }
 
+inline constexpr uint32_t kCapabilityEncryptedBioData = 0x400;
+
+// Capture slots and signature windows: 0, and 1..9 on Bryla pads.
+inline bool ValidSlot(const PadDesk* p, int slot) {
+  return slot == 0 || (vx::link::IsBryla(p) && slot > 0 && slot < vx::link::kCaptureSlots);
+}
+
+// Pads whose signings carry a slot descriptor with the pad's rate code and
+// whose slot hashes are checked: all but the first firmware of the oldest
+// families.
+inline bool HasSigningRecord(const PadDesk* p) {
+  using namespace vx::link;
+  return !((IsVaren(p) && !FwAtLeast(p, 1, 16)) || (IsMorva(p) && !FwAtLeast(p, 1, 25)));
+}
+
 }  // namespace vx::commands

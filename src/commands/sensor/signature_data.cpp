@@ -4,8 +4,9 @@
 #include "commands/command_log.h"
 #include "commands/command_status.h"
 #include "commands/pad_access.h"
-#include "commands/sensor/signing_commands.h"
-#include "commands/sensor/signing_models.h"
+#include "commands/sensor/sensor_commands.h"
+#include "commands/sensor/sensor_models.h"
+#include "core/open_params.h"
 
 namespace vx::commands {
 
@@ -63,7 +64,9 @@ int APIGetSignatureData(int padIndex, SignaturePoint* points, uint32_t* count, b
     const vx::link::OpenParams& o = pad->open;
     if (AllRead(pad)) {
       if (o.newpointsevent) o.newpointsevent->Reset();
-      if (o.window && o.unpost) o.unpost(o.window, o.msgnewpoints);
+      if (o.window) {
+        if (vx::core::RemovePostedFn remove = vx::core::WindowRemover()) remove(o.window, o.msgnewpoints);
+      }
     }
   }
   return PadLogReturns(kName, kStatusOk);

@@ -3,8 +3,8 @@
 #include "commands/display/display_models.h"
 #include "commands/msg_bytes.h"
 #include "commands/pad_access.h"
-#include "commands/sensor/signing_commands.h"
-#include "commands/sensor/signing_models.h"
+#include "commands/sensor/sensor_commands.h"
+#include "commands/sensor/sensor_models.h"
 #include "link/pad_comm.h"
 
 namespace vx::commands {
@@ -42,7 +42,7 @@ int APISetSignatureDrawMode(int padIndex, int32_t xOffset, int32_t yOffset, int3
   PadLogBegins(kName);
   PadDesk* pad = nullptr;
   if (const int status = FindOpenPad(padIndex, &pad); status != kStatusOk) return PadLogReturns(kName, status);
-  if (IsRecording(pad)) return PadLogReturns(kName, kStatusCaptureRunning);
+  if (Recording(pad)) return PadLogReturns(kName, kStatusCaptureRunning);
   if (xOffset < -kMaxOffset || xOffset > kMaxOffset) {
     CommandLog("TolvarinAPIPad:    APISetSignatureDrawMode() returns -3 because xoffset =", xOffset);
     return kStatusInvalidArgument;
@@ -73,7 +73,7 @@ int APISetSignatureDrawMode(int padIndex, int32_t xOffset, int32_t yOffset, int3
   PutU32(m, 9, static_cast<uint32_t>(width));
   PutU32(m, 13, rgb565);
   DAZIZEMSG reply{};
-  if (PadCommPutBefehl(pad, &m, &reply, SigningWait(pad)) != 0) return PadLogReturns(kName, kStatusProtocol);
+  if (PadCommPutBefehl(pad, &m, &reply, SensorWait(pad)) != 0) return PadLogReturns(kName, kStatusProtocol);
   if (MsgType(reply) != 0x90) {
     CommandLogHex("TolvarinAPIPad:    APISetSignatureDrawMode() returns -20 because msg is not 0x90 but",
                   MsgType(reply));

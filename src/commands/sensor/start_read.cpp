@@ -1,7 +1,7 @@
 #include "commands/command_log.h"
 #include "commands/command_status.h"
 #include "commands/pad_access.h"
-#include "commands/sensor/signing_commands.h"
+#include "commands/sensor/sensor_commands.h"
 
 namespace vx::commands {
 

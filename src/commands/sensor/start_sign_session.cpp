@@ -7,8 +7,8 @@
 #include "commands/crypto/crypto_objects.h"
 #include "commands/msg_bytes.h"
 #include "commands/rect.h"
-#include "commands/sensor/signing_commands.h"
-#include "commands/sensor/signing_models.h"
+#include "commands/sensor/sensor_commands.h"
+#include "commands/sensor/sensor_models.h"
 #include "link/pad_comm.h"
 #include "platform/hash.h"
 
@@ -17,6 +17,12 @@ namespace vx::commands {
 namespace {
 
 using vx::link::CaptureSlot;
+using vx::link::FwAtLeast;
+using vx::link::IsFaxon;
+using vx::link::IsMorva;
+using vx::link::IsQuil;
+using vx::link::IsTrell;
+using vx::link::IsVaren;
 using vx::link::kCaptureSlots;
 
 constexpr std::string_view kName = "StartSignSession";
@@ -26,21 +32,12 @@ constexpr uint32_t kRateCodeOfOldPads = 2;
 constexpr uint32_t kHashBytes[] = {0, 20, 32, 64};
 constexpr int kDescriptorBytes = 20;
 
-// Hotspot flags: bits 0-1 the kind (1 fixed, 2 moves with scrolling).
-constexpr uint32_t kKindMask = 3;
 constexpr uint32_t kKindScrolling = 2;
-// hotspotmode bits.
-constexpr uint32_t kModePadHotspots = 1;
-constexpr uint32_t kModePenScroll = 2;
 
 // Start command forms.
 constexpr uint8_t kStart = 0x82;
 constexpr uint8_t kContentSigning = 0xA8;
 constexpr uint8_t kStartedReply = 0x92;
-
-bool Meets(const RECT& a, const RECT& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
 
 // -14 when an active window meets a hotspot, -15 when no window is active.
 int CheckWindows(PadDesk* pad) {
@@ -49,13 +46,13 @@ int CheckWindows(PadDesk* pad) {
   {
     std::lock_guard guard(pad->link.capturelock);
     for (const CaptureSlot& s : pad->link.slots) {
-      if (s.active) windows[active++] = RECT{s.window[0], s.window[1], s.window[2], s.window[3]};
+      if (s.active) windows[active++] = ToRect(s.window);
     }
   }
   if (active == 0) return kStatusNoWindow;
   std::lock_guard guard(pad->link.hotspotlock);
   for (const vx::link::Hotspot& h : pad->link.hotspots) {
-    const uint32_t kind = h.flags & kKindMask;
+    const uint32_t kind = h.flags & kHotspotKindMask;
     if (kind != 1 && kind != kKindScrolling) continue;
     RECT r{h.left, h.top, h.right, h.bottom};
     if (kind == kKindScrolling) {  // kept where it lies in the scrolled content
@@ -65,7 +62,7 @@ int CheckWindows(PadDesk* pad) {
       r.bottom -= pad->link.scrollpos[1];
     }
     for (int i = 0; i < active; ++i) {
-      if (Meets(windows[i], r)) return kStatusWindowOverlap;
+      if (RectsMeet(windows[i], r)) return kStatusWindowOverlap;
     }
   }
   return kStatusOk;
@@ -168,7 +165,7 @@ int Fail(PadDesk* pad, int status) {
 int StartSignSession(PadDesk* pad, const uint8_t* hash1, uint32_t algorithm, bool contentSigning,
                      uint32_t startCode, uint32_t options) {
   PadLogBegins(kName);
-  if (IsRecording(pad)) return PadLogReturns(kName, kStatusCaptureRunning);
+  if (Recording(pad)) return PadLogReturns(kName, kStatusCaptureRunning);
   uint32_t mode = 0;
   {
     std::lock_guard guard(pad->link.hotspotlock);
@@ -224,7 +221,7 @@ int StartSignSession(PadDesk* pad, const uint8_t* hash1, uint32_t algorithm, boo
 
   const DAZIZEMSG m = StartCommand(pad, algorithm, encrypted, contentSigning);
   DAZIZEMSG reply{};
-  if (PadCommPutBefehl(pad, &m, &reply, SigningWait(pad)) != 0) {
+  if (PadCommPutBefehl(pad, &m, &reply, SensorWait(pad)) != 0) {
     return PadLogReturns(kName, Fail(pad, kStatusProtocol));
   }
   if (MsgType(reply) != kStartedReply) {

@@ -1,8 +1,8 @@
 #include "commands/command_log.h"
 #include "commands/command_status.h"
 #include "commands/pad_access.h"
-#include "commands/sensor/signing_commands.h"
-#include "commands/sensor/signing_models.h"
+#include "commands/sensor/sensor_commands.h"
+#include "commands/sensor/sensor_models.h"
 
 namespace vx::commands {
 
@@ -11,7 +11,7 @@ int APIStopRead(int padIndex) {
   PadLogBegins(kName);
   PadDesk* pad = nullptr;
   if (const int status = FindOpenPad(padIndex, &pad); status != kStatusOk) return PadLogReturns(kName, status);
-  if (!IsRecording(pad)) return PadLogReturns(kName, kStatusNotReading);
+  if (!Recording(pad)) return PadLogReturns(kName, kStatusNotReading);
   return PadLogReturns(kName, StopSignSession(pad, false));
 }
 

@@ -6,8 +6,8 @@
 #include "commands/command_status.h"
 #include "commands/crypto/crypto_objects.h"
 #include "commands/msg_bytes.h"
-#include "commands/sensor/signing_commands.h"
-#include "commands/sensor/signing_models.h"
+#include "commands/sensor/sensor_commands.h"
+#include "commands/sensor/sensor_models.h"
 #include "link/pad_comm.h"
 
 namespace vx::commands {
@@ -57,7 +57,7 @@ int StopSignSession(PadDesk* pad, bool contentSigning) {
     m = NewMsg(kStop, 1);
   }
   DAZIZEMSG reply{};
-  if (PadCommPutBefehl(pad, &m, &reply, SigningWait(pad)) != 0) return PadLogReturns(kName, kStatusProtocol);
+  if (PadCommPutBefehl(pad, &m, &reply, SensorWait(pad)) != 0) return PadLogReturns(kName, kStatusProtocol);
   if (MsgType(reply) != kStoppedReply) {
     CommandLogHex("TolvarinAPIPad:    StopSignSession() returns -20 because msg is not 0x93 but", MsgType(reply));
     return kStatusProtocol;
