@@ -49,9 +49,19 @@ TEST_F(EventTest, TimersRunTheirHandlersUnderTheLocks) {
     ASSERT_EQ(pad_->StartTimer(3, 10), 0);
     EXPECT_NE(pad_->StartTimer(6, 10), 0) << "there are six timers";
   }
-  const auto handlers = WaitForHandlers(2);
-  EXPECT_EQ(std::count(handlers.begin(), handlers.end(), "CVXPad::OnSensorTimer()"), 1);
-  EXPECT_EQ(std::count(handlers.begin(), handlers.end(), "CVXPad::OnScroll()"), 1);
+  // The timers are periodic: on a busy machine one may fire again before the
+  // other fires once, so wait until both handlers have run at least once.
+  const auto ran = [](const std::vector<std::string>& h, const char* name) {
+    return std::count(h.begin(), h.end(), name);
+  };
+  std::vector<std::string> handlers;
+  for (size_t n = 2; n < 64; ++n) {
+    handlers = WaitForHandlers(n);
+    if (handlers.size() < n) break;
+    if (ran(handlers, "CVXPad::OnSensorTimer()") > 0 && ran(handlers, "CVXPad::OnScroll()") > 0) break;
+  }
+  EXPECT_GE(ran(handlers, "CVXPad::OnSensorTimer()"), 1);
+  EXPECT_GE(ran(handlers, "CVXPad::OnScroll()"), 1);
   EXPECT_NE(LogText().find("nTimer = 3"), std::string::npos);
 }
 
