@@ -86,5 +86,38 @@ TEST_F(ButtonsTest, PenStatesAreReadOnceAndClearedWithTheButtons) {
   EXPECT_EQ(gRemoved, (std::vector<std::pair<void*, uint32_t>>{{window, 101}, {window, 102}, {window, 103}, {window, 104}}));
 }
 
+// The scroll area and pen scrolling reach the pad; a signing cannot start
+// while pen scrolling is on, and switching it off brings back the position
+// the pad has scrolled to.
+TEST_F(ButtonsTest, ScrollAreaAndPenScrolling) {
+  StartSim(22, 1, 50);  // Faxon: memory 1280 x 1600, screen 1280 x 800
+  SetWindow(0, 100, 100, 600, 400);
+  RECT area{0, 0, 1280, 1600};
+  ASSERT_EQ(APIAdvancedButton(index_, kButtonScrollArea, 0, &area, nullptr), 0);
+  sim_->WithState([](vxsim::PadState& st) {
+    EXPECT_EQ(std::make_tuple(st.scrollArea.left, st.scrollArea.top, st.scrollArea.right, st.scrollArea.bottom),
+              std::make_tuple(0, 0, 1280, 1600));
+  });
+  RECT to{0, 300, 0, 0};
+  ASSERT_EQ(APIAdvancedButton(index_, kButtonScrollTo, 0, &to, nullptr), 0);
+  RECT pos{};
+  ASSERT_EQ(APIAdvancedButton(index_, kButtonScrollPos, 0, &pos, nullptr), 0);
+  EXPECT_EQ(std::make_pair(pos.left, pos.top), std::make_pair(0, 300));
+  sim_->WithState([](vxsim::PadState& st) { EXPECT_EQ(st.scrollY, 300u); });
+
+  int32_t on = 1;
+  ASSERT_EQ(APIAdvancedButton(index_, kButtonPenScroll, 0, nullptr, &on), 0);
+  EXPECT_EQ(APIStartRead(index_, nullptr, 0, 0, 0), kStatusPenScrolling);
+  int32_t off = 0;
+  ASSERT_EQ(APIAdvancedButton(index_, kButtonPenScroll, 0, nullptr, &off), 0);
+  ASSERT_EQ(APIStartRead(index_, nullptr, 0, 0, 0), 0);
+  ASSERT_EQ(APIStopRead(index_), 0);
+
+  // The pad reports where it stands when its scrolling is switched off.
+  sim_->WithState([](vxsim::PadState& st) { st.scrollY = 420; });
+  ASSERT_EQ(SetPenScrollEnable(pad_, false), 0);
+  EXPECT_EQ(pad_->link.scrollpos[1], 420);
+}
+
 }  // namespace
 }  // namespace vx::commands::test
