@@ -216,3 +216,55 @@ INSTANTIATE_TEST_SUITE_P(Families, StoreToScreenTest, ::testing::ValuesIn(kFamil
 
 }  // namespace
 }  // namespace vx::controller::test
+
+namespace vx::controller::test {
+namespace {
+
+// With the display turned by 180 degrees the mirror keeps pictures as drawn;
+// the pad gets them turned, and shows the turned screen.
+class TurnedDisplayTest : public SimMirrorTest, public ::testing::WithParamInterface<Family> {
+ protected:
+  void SetUp() override { Start(GetParam()); }
+};
+
+TEST_P(TurnedDisplayTest, PadShowsTheMirrorTurnedAndStoresHashTurned) {
+  mirror_->rotation = 180;
+  ASSERT_EQ(mirror_->SetTarget(kTargetForeground), 0);
+  const Picture a = mono_ ? Picture::Mono(50, 30, true) : Picture::Gradient(120, 90);
+  ASSERT_EQ(mirror_->DrawInCurrentTarget(10, 20, &a.bmp), 0);
+  const Picture b = mono_ ? Picture::Mono(8, 100, true) : Picture::Solid(40, 100, 0x3366CC);
+  ASSERT_EQ(mirror_->DrawInCurrentTarget(100, 0, &b.bmp), 0);
+
+  CBufferBitmap* shown = mirror_->Buffer(mirror_->ShownBuffer());
+  const commands::BITMAP* whole = shown->GetImage(CMemoryBitmap::kWhole);
+  ASSERT_NE(whole, nullptr);
+  const vxsim::Surface screen = sim_->Screen();
+  const int vw = mirror_->VisibleWidth(), vh = mirror_->VisibleHeight();
+  int wrong = 0;
+  for (int y = 0; y < vh && wrong < 5; ++y) {
+    for (int x = 0; x < vw && wrong < 5; ++x) {
+      const uint16_t want = Pad565(*whole, vw - 1 - x, vh - 1 - y);
+      if (screen.Get(x, y) != want) {
+        ++wrong;
+        ADD_FAILURE() << "screen pixel " << x << "," << y;
+      }
+    }
+  }
+
+  const int n = mirror_->StoreCount() - 1;
+  CStoreBitmap& store = *mirror_->Store(n);
+  ASSERT_EQ(store.AddBitmap(5, 7, &a.bmp), 0);
+  ASSERT_EQ(mirror_->DrawFromLocalInPadStore(n, false), 0);
+  StoreHash turned{};
+  ASSERT_EQ(store.Hash(180, &turned), 0);
+  EXPECT_EQ(sim_->Store(static_cast<uint32_t>(mono_ ? 0 : n)).Md5(), turned);
+  EXPECT_EQ(store.Rotation(), 180);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, TurnedDisplayTest,
+                         ::testing::Values(Family{"Quil", 6, 1, 10}, Family{"Morva1", 12, 1, 40},
+                                           Family{"Trell", 16, 1, 40}, Family{"Bryla", 32, 1, 12}),
+                         FamilyName);
+
+}  // namespace
+}  // namespace vx::controller::test
