@@ -200,6 +200,45 @@ VXPAD_EXPORT(double, VXDisplayGetResolution, (void))
 VXPAD_EXPORT(int, VXDisplayGetTargetWidth, (void))
 VXPAD_EXPORT(int, VXDisplayGetTargetHeight, (void))
 
+/* ---- Display family: content -------------------------------------------- */
+/* Everything drawn goes into the current target (VXDisplaySetTarget).
+ * Colours are 0x00BBGGRR. Alignment 0..8: 0/1/2 left/centre/right with word
+ * wrap, 3/4/5 the same on one vertically centred line, 6/7/8 without wrap. */
+VXPAD_EXPORT(int, VXDisplayErase, (void))
+VXPAD_EXPORT(int, VXDisplayEraseRect, (int left, int top, int width, int height))
+/* Face name (at least 3 characters; "Arial" is served by Liberation Sans),
+ * size 12..200 pixels, style bits 1 bold, 2 underline, 4 italic. */
+VXPAD_EXPORT(int, VXDisplaySetFont, (const VXWCHAR* name, int size, int style))
+VXPAD_EXPORT(int, VXDisplaySetFontColor, (COLORREF colour))
+/* Returns the text's width in pixels. */
+VXPAD_EXPORT(int, VXDisplaySetText, (int x, int y, int alignment, const VXWCHAR* text))
+/* Shrinks the font until the text fits (not below 12); returns the size
+ * used. Options 1: do not shrink; -21 when the text does not fit, else the
+ * text's height. */
+VXPAD_EXPORT(int, VXDisplaySetTextInRect, (int left, int top, int width, int height, int alignment, const VXWCHAR* text, int options))
+VXPAD_EXPORT(int, VXDisplaySetImage, (int x, int y, HBITMAP image))
+/* A BMP, PNG, JPEG, GIF or TIFF file, or an http(s) URL. */
+VXPAD_EXPORT(int, VXDisplaySetImageFromFile, (int x, int y, const VXWCHAR* path))
+VXPAD_EXPORT(int, VXDisplaySetImageFromStore, (int storeId))
+VXPAD_EXPORT(int, VXDisplaySetOverlayRect, (int left, int top, int width, int height))
+VXPAD_EXPORT(int, VXDisplaySetScrollPos, (int x, int y))
+VXPAD_EXPORT(int, VXDisplayGetScrollPos, (int* x, int* y))
+/* The displayed content as an image file (types as for
+ * VXSignatureSaveAsStreamEx); options 1 blank hotspots, 2 the memory as it
+ * is, 4 the current target instead of the screen. Two calls as there. */
+VXPAD_EXPORT(int, VXDisplaySaveImageAsStream, (BYTE* image, int* size, int fileType, int options))
+VXPAD_EXPORT(int, VXDisplaySaveImageAsFile, (const VXWCHAR* path, int fileType, int options))
+/* Pen ink drawn by the pad while signing: width in pixels (0: none). */
+VXPAD_EXPORT(int, VXDisplayConfigPen, (int width, COLORREF colour))
+/* 0 off, 1 the pad's stored value, 2 low, 3 high. */
+VXPAD_EXPORT(int, VXDisplaySetBacklight, (int mode))
+/* Pixels per second (1..1000); returns the speed in force. */
+VXPAD_EXPORT(int, VXDisplaySetScrollSpeed, (int speed))
+VXPAD_EXPORT(int, VXDisplayGetScrollSpeed, (void))
+/* 0 or 180; returns the rotation in force. */
+VXPAD_EXPORT(int, VXDisplaySetRotation, (int degrees))
+VXPAD_EXPORT(int, VXDisplayGetRotation, (void))
+
 /* ---- Bitmaps ------------------------------------------------------------ */
 /* HBITMAP is an opaque handle to a device-independent bitmap owned by the
  * library. These two functions let an application make one from its own
@@ -245,6 +284,34 @@ VXPAD_EXPORT(int, VXSignatureGetBounds, (int* left, int* top, int* right, int* b
 
 /* A sensor distance in display pixels (-3 for a negative value). */
 VXPAD_EXPORT(int, VXSignatureScaleToDisplay, (int sensorValue))
+
+/* ---- Signature family: capture ------------------------------------------ */
+/* Start shows the pen's ink and reports every point as event 4 (x, y,
+ * pressure, time); Stop and Confirm return the number of points; Retry
+ * starts again; Cancel with 1 erases the signature only, else restores the
+ * display as it was before signing. */
+VXPAD_EXPORT(int, VXSignatureStart, (void))
+VXPAD_EXPORT(int, VXSignatureStop, (void))
+VXPAD_EXPORT(int, VXSignatureConfirm, (void))
+VXPAD_EXPORT(int, VXSignatureRetry, (void))
+VXPAD_EXPORT(int, VXSignatureCancel, (int erase))
+VXPAD_EXPORT(int, VXSignatureSetSecureMode, (BOOL enable))
+
+/* ---- Signature family: biometric data ----------------------------------- */
+/* The signature as this library's enciphered SignData container. Two calls:
+ * NULL buffer for the size, then the data. -84 in secure mode. */
+VXPAD_EXPORT(int, VXSignatureGetSignData, (BYTE* data, int* size))
+/* The signature as an ISO/IEC 19794-7 record; custom data: `customCount`
+ * blocks of `customSize` bytes placed in the extended data. Two calls. */
+VXPAD_EXPORT(int, VXSignatureGetIsoData, (BYTE* data, int* size, int options, BYTE* customData, int customSize, int customCount))
+
+/* ---- Sensor family -------------------------------------------------------- */
+/* The signature window in display pixels; width or height 0: to the edge. */
+VXPAD_EXPORT(int, VXSensorSetSignRect, (int left, int top, int width, int height))
+VXPAD_EXPORT(int, VXSensorClearSignRect, (void))
+/* 0 = 125 Hz, 1 = 250 Hz, 2 = 500 Hz, 3 = 280 Hz. */
+VXPAD_EXPORT(int, VXSensorGetSampleRateMode, (void))
+VXPAD_EXPORT(int, VXSensorSetSampleRateMode, (int mode))
 
 #ifdef __cplusplus
 }
