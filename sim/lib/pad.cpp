@@ -306,3 +306,12 @@ void Pad::ResetCaptureSlot(uint8_t slot) {
 }
 
 }  // namespace vxsim
+
+namespace vxsim {
+
+void Pad::Send(const Bytes& msg) {
+  std::deque<Bytes> out{msg};
+  Flush(out);
+}
+
+}  // namespace vxsim

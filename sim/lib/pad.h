@@ -92,6 +92,9 @@ class Pad {
   void AddLogText(const std::string& text);
   void PressKey(uint8_t key);  // adds a keypad entry and reports it (0x31)
   void ResetCaptureSlot(uint8_t slot);  // sends 0x99 for the slot
+  // Sends `msg` as if the pad had produced it (pen data of a test's making:
+  // pen-up records, coordinates off the sensor, clock jumps).
+  void Send(const Bytes& msg);
 
   // --- For handlers (state already locked) ------------------------------------
   void Reply(Bytes msg) { outbox_.push_back(std::move(msg)); }

@@ -25,6 +25,7 @@
 #include "controller/signature/signature_image.h"
 #include "controller/status.h"
 #include "controller/temp_data.h"
+#include "sigdata/vx_bitmap.h"
 #include "link/pad_desk.h"
 #include "platform/thread.h"
 
@@ -226,7 +227,9 @@ class CVXPad {
   void OnHotSpot(int padIndex);
   void OnKeypadHotSpot(int padIndex);
   void OnPenScroll(int padIndex);
-  void OnSign(int padIndex);
+  // Takes the new pen samples: the batch value (points received minus
+  // rejected samples) or a controller code.
+  int OnSign(int padIndex);
   void OnSensorTimeout();   // timer 0
   void OnScroll(int timerId);  // timers 1..4
   // ---- Display targets and the display mirror (display_targets.cpp) --------
@@ -266,11 +269,40 @@ class CVXPad {
   int DisplayBeforeClose();
   DisplayMirror* Display() { return display_.get(); }
 
-  // ---- Signature capture and export (signature_*.cpp) ----------------------
+  // ---- Signature capture and export (signature_*.cpp, sensor_*.cpp) --------
 
   // 1 while a signature is being captured, else 0.
   int SignatureGetState();
   SignState GetSignState() const { return signState_; }
+  SecureState GetSecureState() const { return secureState_; }
+
+  // The capture state machine (signature_capture.cpp). Results are
+  // controller codes; Stop and Confirm return the point count.
+  int SignatureStart();
+  int SignatureStop();
+  int SignatureConfirm();
+  int SignatureRetry();
+  // erase == 1 takes only the signature off the display; any other value
+  // restores the display as it was before signing.
+  int SignatureCancel(int erase);
+  int EraseDisplayAfterSigning();
+  int SignatureSetSecureMode(bool enable);
+  // Drops the stored points; without reset they are counted as invalid.
+  void DeleteSignatureData(bool resetPointsCount);
+
+  // The signature window and the pad's sample rate (sensor_capture.cpp).
+  int SensorSetSignRect(int left, int top, int width, int height, bool followScroll);
+  int SensorClearSignRect();
+  int SensorGetSampleRateMode();
+  int SensorSetSampleRateMode(uint32_t mode);
+  const platform::Rect& SignRect() const { return signRect_; }
+
+  // Fills the exporters' parameter block from the open pad (sig_utils.cpp):
+  // 0 or the status of the value that is out of range.
+  int InitSigUtils();
+  const sigdata::SignDataParams& SignParams() const { return signParams_; }
+  // The content-signing state (0 none); capture moves it at start and stop.
+  int ContentSigningState() const { return contentSigningState_; }
   // Renders the stored points into `stream` or the file `path`.
   int SaveSignatureImage(std::vector<uint8_t>* stream, const char16_t* path,
                          const SignatureImageRequest& request);
@@ -322,6 +354,44 @@ class CVXPad {
   std::u16string signTimeText_;
   // The exporters' parameter block of the open pad.
   sigdata::SignDataParams signParams_;
+  // The pad's rate in Hz; kSampleRateUnknown until asked.
+  static constexpr uint32_t kSampleRateUnknown = 0xFFFFFFFF;
+  uint32_t sampleRate_ = kSampleRateUnknown;
+  int contentSigningState_ = 0;
+  // Set when the pad's screen was copied into the keeping memory at start,
+  // so that it can be put back after signing.
+  bool screenKept_ = false;
+  // Ink of a signature may still be on the pad's screen.
+  bool inkOnPad_ = false;
+  // Cleared when the pad reported lost samples at stop.
+  bool dataComplete_ = true;
+  // Timeout bookkeeping of the sensor timer.
+  bool penTouched_ = false;
+  uint32_t timeoutStartTick_ = 0;
+  uint32_t lastDataTick_ = 0;
+  bool haveDataTick_ = false;
+  // Display size when capture started, and what the display and overlay
+  // showed at stop (the image export draws them behind the signature).
+  int startDisplayWidth_ = 0;
+  int startDisplayHeight_ = 0;
+  std::unique_ptr<sigdata::VXBitmap> stopDisplayImage_;
+  std::unique_ptr<sigdata::VXBitmap> stopOverlayImage_;
+  platform::Rect stopOverlayRect_;
+  // Capture helpers (signature_capture.cpp).
+  int CaptureGuard(bool touchesDisplay) const;
+  int StopReadingOnPad(bool retryBusy);
+  int EraseSignature();
+  int RestoreScreen(const platform::Rect* area);
+  void SetLed(int colour);
+  void SaveImagesAtStop();
+  void RestartTimeout();
+  void SetSignState(SignState state);
+  // Points reported to the application, with the values hidden where the
+  // secure state asks for it.
+  void ReportPoint(const sigdata::SignPoint& point);
+  // Called by device open and close (sig_utils.cpp).
+  void ResetCaptureAtOpen();
+  void ConfigureTransform();
 
   // Events and callbacks
   void RaiseEvent(int eventId, std::string_view name, int* data, int count);

@@ -37,7 +37,7 @@ int Limited(uint32_t value, int limit) { return static_cast<int>(std::min<uint32
 int CVXPad::DeviceOpen(int index, int eraseDisplay) {
   LogScope scope(*this, "CVXPad::DeviceOpen()", "begins; nIndex =", index);
   if (IsOpen()) return scope.Return(kCtlAlreadyOpen);
-  // (The signing state becomes idle here once signatures are captured.)
+  SetSignState(SignState::kIdle);
   const int checked = CheckDeviceIndex(index);
   if (checked != kOk) return scope.Return(checked);
 
@@ -99,11 +99,20 @@ int CVXPad::DeviceOpen(int index, int eraseDisplay) {
     return scope.Return(shown);
   }
 
-  // Then, in this order, as the display and signature areas provide them:
-  // the sample rate queried, the signature rectangle
-  // set to the whole display, hotspots cleared, secure mode off,
-  // sensor-to-display scaling, signature data and content-signing state
-  // reset; the backlight per BacklightMode; the default font.
+  // Capture starts afresh: the pad's rate asked, the whole display as the
+  // signature window, secure mode off, the point mapping and the exporters'
+  // parameters of this pad. A step that fails leaves its trace in the log;
+  // the pad stays open.
+  ResetCaptureAtOpen();
+  SensorGetSampleRateMode();
+  SensorSetSignRect(0, 0, 0, 0, false);
+  SignatureSetSecureMode(false);
+  ConfigureTransform();
+  InitSigUtils();
+  DeleteSignatureData(true);
+
+  // Then, in this order, as the display area provides them: hotspots
+  // cleared; the backlight per BacklightMode; the default font.
   return scope.Return(kOk);
 }
 
@@ -112,7 +121,7 @@ int CVXPad::DeviceClose(int index) {
   if (index != openIndex_) return scope.Return(kCtlBadIndex);
   if (openIndex_ == -1) return scope.Return(kOk);
 
-  // (A running signature is cancelled here as the capture area provides it.)
+  if (signState_ == SignState::kCapturing || signState_ == SignState::kRetrying) SignatureCancel(0);
   // A target other than the foreground is copied to the display, which is
   // then erased; memory 0 is shown. A pad that no longer answers is closed
   // all the same.
@@ -127,8 +136,10 @@ int CVXPad::DeviceClose(int index) {
   if (closed != 0) return scope.Return(closed);
 
   ForgetOpenPad();
-  // (Scroll buffers, sign rectangle, hotspots, signature data and
-  // content-signing buffers are freed here as those areas arrive.)
+  ResetCaptureAtOpen();
+  DeleteSignatureData(true);
+  // (Scroll buffers, hotspots and content-signing buffers are freed here as
+  // those areas arrive.)
   return scope.Return(kOk);
 }
 

@@ -13,8 +13,8 @@ int CVXPad::OnDisconnect(int index, bool notify) {
   if (index == openIndex_) {
     ForgetOpenPad();
     disconnected_ = 1;
-    // (The signing state becomes idle and the signature data is deleted
-    // here once signatures are captured.)
+    SetSignState(SignState::kIdle);
+    DeleteSignatureData(true);
     // The link to a pad that is gone is of no further use; releasing it lets
     // the next search run and find the pad again once it is back.
     core::SimpleClosePad(index);

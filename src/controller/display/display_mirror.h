@@ -111,6 +111,9 @@ class DisplayMirror {
   const Rect& Overlay() const { return overlay_; }
   // The buffer a buffer target stands for (0: shown, 1: the other of 0 and 1).
   int BufferOfTarget(int target) const;
+  // The memory that keeps the screen while a signature is written (copy
+  // target 3), or kCtlInvalidArgument when the pad has none.
+  int ScreenKeepingBuffer() const { return ResolveCopyBuffer(3); }
   int StoreMode(int store, int* mode);
   int SetStoreMode(int store, int mode);
 
