@@ -96,6 +96,7 @@ void BM_PenSampleToCallback(benchmark::State& state) {
       latencies.push_back(seconds * 1e6);
     }
     state.counters["median_us"] = Percentile(latencies, 0.5);
+    state.counters["p90_us"] = Percentile(latencies, 0.9);
     state.counters["p99_us"] = Percentile(latencies, 0.99);
     VXSignatureCancel(1);
     VXDeviceClose(0);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -301,6 +302,9 @@ class CVXPad {
   // 0 or the status of the value that is out of range.
   int InitSigUtils();
   const sigdata::SignDataParams& SignParams() const { return signParams_; }
+  // False when the pad reported samples lost at the last stop; signing the
+  // signature's data is refused then.
+  bool SignatureDataComplete() const { return dataComplete_; }
   // The content-signing state (0 none); capture moves it at start and stop.
   int ContentSigningState() const { return contentSigningState_; }
   // Renders the stored points into `stream` or the file `path`.
@@ -389,6 +393,10 @@ class CVXPad {
   // Points reported to the application, with the values hidden where the
   // secure state asks for it.
   void ReportPoint(const sigdata::SignPoint& point);
+  // The background of an exported image for `options` (signature_background.cpp):
+  // empty when none is asked for or none was saved; kCtlOutOfMemory when it
+  // cannot be made.
+  int SignatureBackground(int32_t options, std::optional<sigdata::VXBitmap>& background);
   // Called by device open and close (sig_utils.cpp).
   void ResetCaptureAtOpen();
   void ConfigureTransform();

@@ -30,6 +30,10 @@ int CVXPad::SaveSignatureImage(std::vector<uint8_t>* stream, const char16_t* pat
   if (int rc = CheckOpen(); rc < 0) return scope.Return(rc);
   SignatureImageContext context;
   context.signTimeText = signTimeText_;
+  std::optional<sigdata::VXBitmap> background;
+  if (int rc = SignatureBackground(request.options, background); rc < 0) return scope.Return(rc);
+  if (background) context.background = &*background;
+  if (stopOverlayImage_) context.overlay = stopOverlayRect_;
   signParams_.Points = signStore_.Points();
   std::string utf8;
   if (path) utf8 = platform::ToUtf8(path);
