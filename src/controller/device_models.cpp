@@ -1,16 +1,9 @@
 // Model families of the open pad. Firmware decides between the two Morva
 // generations.
 #include "controller/cvxpad.h"
+#include "controller/display/pad_family.h"
 
 namespace vx::controller {
-
-namespace {
-
-bool Model(const PadInfo& p, uint32_t a, uint32_t b, uint32_t c = 0) {
-  return p.modelnumber == a || p.modelnumber == b || (c != 0 && p.modelnumber == c);
-}
-
-}  // namespace
 
 bool CVXPad::ModelPredicate(std::string_view name, bool (*test)(const PadInfo&)) {
   if (!openRecord_) {
@@ -21,25 +14,25 @@ bool CVXPad::ModelPredicate(std::string_view name, bool (*test)(const PadInfo&))
 }
 
 bool CVXPad::IsPadVaren() {
-  return ModelPredicate("CVXPad::IsPadVaren()", [](const PadInfo& p) { return Model(p, 1, 2); });
+  return ModelPredicate("CVXPad::IsPadVaren()", family::Varen);
 }
 bool CVXPad::IsPadQuil() {
-  return ModelPredicate("CVXPad::IsPadQuil()", [](const PadInfo& p) { return Model(p, 5, 6); });
+  return ModelPredicate("CVXPad::IsPadQuil()", family::Quil);
 }
 bool CVXPad::IsPadMorva1() {
-  return ModelPredicate("CVXPad::IsPadMorva1()", [](const PadInfo& p) { return Model(p, 11, 12) && p.fwmajor < 2; });
+  return ModelPredicate("CVXPad::IsPadMorva1()", family::Morva1);
 }
 bool CVXPad::IsPadMorva2() {
-  return ModelPredicate("CVXPad::IsPadMorva2()", [](const PadInfo& p) { return Model(p, 11, 12) && p.fwmajor >= 2; });
+  return ModelPredicate("CVXPad::IsPadMorva2()", family::Morva2);
 }
 bool CVXPad::IsPadTrell() {
-  return ModelPredicate("CVXPad::IsPadTrell()", [](const PadInfo& p) { return Model(p, 15, 16); });
+  return ModelPredicate("CVXPad::IsPadTrell()", family::Trell);
 }
 bool CVXPad::IsPadFaxon() {
-  return ModelPredicate("CVXPad::IsPadFaxon()", [](const PadInfo& p) { return Model(p, 21, 22, 23); });
+  return ModelPredicate("CVXPad::IsPadFaxon()", family::Faxon);
 }
 bool CVXPad::IsPadBryla() {
-  return ModelPredicate("CVXPad::IsPadBryla()", [](const PadInfo& p) { return Model(p, 31, 32, 33); });
+  return ModelPredicate("CVXPad::IsPadBryla()", family::Bryla);
 }
 
 }  // namespace vx::controller

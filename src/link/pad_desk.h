@@ -283,8 +283,21 @@ inline void SetDetached(PadDesk* pad, bool detached) {
 }
 inline bool IsOpen(PadDesk* pad) { return std::atomic_ref<uint32_t>(pad->info.openflag).load() != 0; }
 
-// Model families as the link tests them.
-inline bool IsBryla(const PadDesk* pad) { return pad->info.modelnumber >= 31 && pad->info.modelnumber <= 33; }
+// Model families by model number; every layer asks these (the Morva
+// generations are told apart by firmware).
+inline bool IsVaren(const PadInfo& p) { return p.modelnumber == 1 || p.modelnumber == 2; }
+inline bool IsQuil(const PadInfo& p) { return p.modelnumber == 5 || p.modelnumber == 6; }
+inline bool IsMorva(const PadInfo& p) { return p.modelnumber == 11 || p.modelnumber == 12; }
+inline bool IsMorva1(const PadInfo& p) { return IsMorva(p) && p.fwmajor < 2; }
+inline bool IsMorva2(const PadInfo& p) { return IsMorva(p) && p.fwmajor >= 2; }
+inline bool IsTrell(const PadInfo& p) { return p.modelnumber == 15 || p.modelnumber == 16; }
+inline bool IsFaxon(const PadInfo& p) { return p.modelnumber >= 21 && p.modelnumber <= 23; }
+inline bool IsBryla(const PadInfo& p) { return p.modelnumber >= 31 && p.modelnumber <= 33; }
+// Firmware version at least major.minor.
+inline bool FwAtLeast(const PadInfo& p, uint32_t major, uint32_t minor) {
+  return p.fwmajor > major || (p.fwmajor == major && p.fwminor >= minor);
+}
+inline bool IsBryla(const PadDesk* pad) { return IsBryla(pad->info); }
 // The USB member of each family: selects the "VCom" transmit settings on COM ports.
 inline bool IsUsbFamilyMember(const PadDesk* pad) {
   switch (pad->info.modelnumber) {

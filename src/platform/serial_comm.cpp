@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "platform/registry.h"
+#include "platform/serial_ports.h"
+#include "platform/utf16.h"
 
 namespace vx::platform {
 
@@ -47,6 +49,12 @@ std::vector<SerialCommPort> ListSerialCommPorts() {
     for (const RegValue& v : key->Values()) {
       if (v.type == RegType::String) AddPort(ports, v.text, v.name);
     }
+  }
+  // Then the ports the machine has (its UARTs and USB serial adapters).
+  // A device already named above keeps that name.
+  for (const ComPort& p : ListComPorts("/dev", nullptr)) {
+    const bool named = std::any_of(ports.begin(), ports.end(), [&](const SerialCommPort& q) { return q.device == p.device; });
+    if (!named) AddPort(ports, ToUtf8(p.name), p.device);
   }
   return ports;
 }

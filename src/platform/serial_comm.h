@@ -18,7 +18,8 @@ inline constexpr std::string_view kSerialCommVariable = "VXPAD_SERIALCOMM";
 
 // The ports of $VXPAD_SERIALCOMM in their order, then the REG_SZ values of
 // the SERIALCOMM key of the machine tree (value name = device path, data =
-// port name, as on Windows). A port name seen before is not listed again;
+// port name, as on Windows), then the machine's own serial devices under
+// their COM names (serial_ports.h). A port name seen before is not listed again;
 // malformed entries are left out. Nothing is sorted.
 std::vector<SerialCommPort> ListSerialCommPorts();
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/serial_comm.h"
 #include "platform/utf16.h"
 
 namespace vx::platform {
@@ -46,28 +47,14 @@ ComPort MakePort(int number, const std::string& device) {
   return ComPort{number, ToUtf16("COM" + std::to_string(number)), device};
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-// "COM7=/tmp/pad0;COM8=/dev/ttyUSB0"; malformed entries are skipped.
+// The COMn entries of a VXPAD_SERIALCOMM value; other names are skipped.
 std::vector<ComPort> ParseSerialComm(std::string_view text) {
   std::vector<ComPort> out;
-  while (!text.empty()) {
-    const size_t end = text.find(';');
-    const std::string_view entry = Trim(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    const size_t eq = entry.find('=');
-    if (eq == std::string_view::npos) continue;
-    const std::string_view name = Trim(entry.substr(0, eq));
-    const std::string_view device = Trim(entry.substr(eq + 1));
+  for (const SerialCommPort& p : ParseSerialCommVariable(text)) {
+    const std::string_view name = p.name;
     int number = 0;
-    if (name.size() < 4 || name.substr(0, 3) != "COM" || !ParseIndex(name.substr(3), &number) || number < 1 ||
-        device.empty())
-      continue;
-    out.push_back(MakePort(number, std::string(device)));
+    if (name.size() < 4 || name.substr(0, 3) != "COM" || !ParseIndex(name.substr(3), &number) || number < 1) continue;
+    out.push_back(MakePort(number, p.device));
   }
   return out;
 }
