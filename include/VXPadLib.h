@@ -289,7 +289,10 @@ VXPAD_EXPORT(int, VXSignatureScaleToDisplay, (int sensorValue))
 /* Start shows the pen's ink and reports every point as event 4 (x, y,
  * pressure, time); Stop and Confirm return the number of points; Retry
  * starts again; Cancel with 1 erases the signature only, else restores the
- * display as it was before signing. */
+ * display as it was before signing. -5/-22 without pad, -17 in the wrong
+ * state (Stop without a running capture, Confirm before any start), -12
+ * for the secure mode while capturing; SetSecureMode(1) gives -25 where
+ * the pad's keys cannot be used. */
 VXPAD_EXPORT(int, VXSignatureStart, (void))
 VXPAD_EXPORT(int, VXSignatureStop, (void))
 VXPAD_EXPORT(int, VXSignatureConfirm, (void))
@@ -306,10 +309,14 @@ VXPAD_EXPORT(int, VXSignatureGetSignData, (BYTE* data, int* size))
 VXPAD_EXPORT(int, VXSignatureGetIsoData, (BYTE* data, int* size, int options, BYTE* customData, int customSize, int customCount))
 
 /* ---- Sensor family -------------------------------------------------------- */
-/* The signature window in display pixels; width or height 0: to the edge. */
+/* The signature window in display pixels; a width or height below 1, or
+ * an edge beyond the display, reaches to the display's edge. -21 when the
+ * window is narrower or lower than 3 pixels, -14 when it meets a hotspot,
+ * -12 while capturing. */
 VXPAD_EXPORT(int, VXSensorSetSignRect, (int left, int top, int width, int height))
 VXPAD_EXPORT(int, VXSensorClearSignRect, (void))
-/* 0 = 125 Hz, 1 = 250 Hz, 2 = 500 Hz, 3 = 280 Hz. */
+/* 0 = 125 Hz, 1 = 250 Hz, 2 = 500 Hz, 3 = 280 Hz. Setting: -3 for another
+ * mode or one the pad does not offer, -12 while capturing. */
 VXPAD_EXPORT(int, VXSensorGetSampleRateMode, (void))
 VXPAD_EXPORT(int, VXSensorSetSampleRateMode, (int mode))
 

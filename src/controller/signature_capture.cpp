@@ -223,10 +223,12 @@ int CVXPad::SignatureStart() {
     }
   }
 
-  transform_.SetRotation(active->Rotation());
+  // An empty buffer was never drawn at any rotation: the display's counts.
+  const int rotation = active->IsEmpty() ? m.rotation : active->Rotation();
+  transform_.SetRotation(rotation);
   const uint32_t secure = secureState_ == SecureState::kHardwareSecure ? 1 : 0;
-  const int started = commands::APIStartRead(openIndex_, nullptr, commands::kSignHashNone,
-                                             static_cast<uint32_t>(active->Rotation()), secure);
+  const int started =
+      commands::APIStartRead(openIndex_, nullptr, commands::kSignHashNone, static_cast<uint32_t>(rotation), secure);
   if (started != 0 && started != kPadBusy) return scope.Return(started);
 
   SetSignState(SignState::kCapturing);

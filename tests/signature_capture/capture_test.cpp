@@ -218,6 +218,33 @@ TEST_F(CaptureTest, SampleRateModes) {
   EXPECT_EQ(VXSensorGetSampleRateMode(), -5);
 }
 
+// A pad whose rate is none of the four modes is given the model's default
+// once; one that refuses it too makes the query fail instead of looping.
+TEST_F(CaptureTest, RateOutsideTheModes) {
+  vxsim::PadConfig cfg = Config(22, 1, 40);
+  vxsim::Pad& odd = AddSim(cfg, 7);
+  odd.WithState([](vxsim::PadState& st) {
+    st.info.sampleRates.push_back(300);
+    st.sampleRate = 300;
+  });
+  ASSERT_EQ(VXDeviceSetComPort(u"7"), 1);
+  ASSERT_EQ(VXDeviceGetCount(), 1);
+  ASSERT_EQ(VXDeviceOpen(0, 1), 0);
+  EXPECT_EQ(VXSensorGetSampleRateMode(), 1) << "250 Hz, the default";
+  EXPECT_EQ(odd.SampleRate(), 250u);
+  ASSERT_EQ(VXDeviceClose(0), 0);
+
+  odd.WithState([](vxsim::PadState& st) {
+    st.info.sampleRates = {300};
+    st.sampleRate = 300;
+  });
+  ASSERT_EQ(VXDeviceOpen(0, 1), 0);
+  const uint64_t before = PadCommands(odd);
+  EXPECT_EQ(VXSensorGetSampleRateMode(), -3);
+  EXPECT_LE(PadCommands(odd) - before, 1u) << "the default is not sent again and again";
+  EXPECT_EQ(VXDeviceClose(0), 0);
+}
+
 TEST_F(CaptureTest, SignRectangle) {
   vxsim::Pad& sim = Open(Faxon());
   // Opening makes the whole display the window.

@@ -1,0 +1,94 @@
+// What opening fills in for the exporters, a turned display, and the
+// capture ending with the pad: closed, or lost.
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "capture_fixture.h"
+#include "controller/cvxpad_lib.h"
+#include "controller/display/display_mirror.h"
+
+namespace capturetest {
+namespace {
+
+struct Params {
+  Family family;
+  double sensorWidth, sensorHeight, xResolution, displayResolution, sampleRate, maxPressure;
+  int modelType;
+  const char* padId;
+};
+
+TEST_F(CaptureTest, OpeningFillsTheExportersParameters) {
+  const Params cases[] = {
+      {Faxon(), 5120, 3200, 5120 / (216000 / 25400.0), 1280 / (216000 / 25400.0), 500, 1023, 122, "2200001"},
+      {Varen(), 3200, 1600, 3200 / (64000 / 25400.0), 320 / (64000 / 25400.0), 125, 1023, 102, "200001"},
+      {kFamilies[6], 6144, 10928, 6144 / (147500 / 25400.0), 768 / (147500 / 25400.0), 500, 4095, 132, "3200001"},
+  };
+  for (const Params& c : cases) {
+    SCOPED_TRACE(c.family.name);
+    TearDown();
+    SetUp();
+    VXControlSetAppName(u"An application with a long name");
+    Open(c.family);
+    std::lock_guard lock(Controller().LibraryLock());
+    const vx::sigdata::SignDataParams& p = Controller().SignParams();
+    EXPECT_EQ(p.SensorWidth, c.sensorWidth);
+    EXPECT_EQ(p.SensorHeight, c.sensorHeight);
+    EXPECT_NEAR(p.SensorXResolution, c.xResolution, 1e-9);
+    EXPECT_NEAR(p.DisplayResolution, c.displayResolution, 1e-9);
+    EXPECT_EQ(p.SampleRate, c.sampleRate);
+    EXPECT_EQ(p.MaxPressure, c.maxPressure);
+    EXPECT_EQ(p.nModelType, c.modelType);
+    EXPECT_EQ(p.PadId(), c.padId);
+    EXPECT_EQ(p.SoftwareName(), "An application ") << "the first 15 characters";
+    EXPECT_EQ(p.VersionWords[0], 0x50008u);
+    EXPECT_EQ(p.VersionWords[1], 0xA0002u);
+  }
+}
+
+// On a display turned by 180 degrees the pad gets the window mirrored, and
+// its points come back in the application's orientation.
+TEST_F(CaptureTest, TurnedDisplayMirrorsWindowAndPoints) {
+  vxsim::Pad& sim = Open(Faxon());
+  {
+    std::lock_guard lock(Controller().LibraryLock());
+    Controller().Display()->rotation = 180;
+  }
+  ASSERT_EQ(VXSensorSetSignRect(10, 20, 100, 50), 0);
+  EXPECT_EQ(PadWindow(sim), (std::array<uint32_t, 4>{1280 - 110, 800 - 70, 1280 - 10, 800 - 20}));
+  ASSERT_EQ(VXSignatureStart(), 0);
+  // The pad's screen position (1260, 770) is (20, 30) for the application:
+  // sensor units 4 per pixel.
+  sim.Send(PenMessage({{0, 1260 * 4, 770 * 4, 512}}));
+  ASSERT_TRUE(events_.WaitFor(1));
+  const Point p = events_.Take()[0];
+  EXPECT_EQ(p[0], 20 * 4);
+  EXPECT_EQ(p[1], 30 * 4);
+  EXPECT_EQ(VXSignatureCancel(1), 0);
+}
+
+TEST_F(CaptureTest, ClosingCancelsTheCapture) {
+  vxsim::Pad& sim = Open(Faxon());
+  ASSERT_EQ(VXSignatureStart(), 0);
+  ASSERT_TRUE(sim.Capturing());
+  EXPECT_EQ(VXDeviceClose(0), 0);
+  EXPECT_FALSE(sim.Capturing());
+  EXPECT_EQ(VXSignatureGetState(), 0);
+  ASSERT_EQ(VXDeviceOpen(0, 1), 0);
+  EXPECT_EQ(VXSignatureStop(), -17) << "a new pad starts idle";
+}
+
+TEST_F(CaptureTest, LosingThePadEndsTheCapture) {
+  Open(Faxon());
+  ASSERT_EQ(VXSignatureStart(), 0);
+  Server().Unplug();
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (VXSignatureGetState() != 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(VXSignatureGetState(), 0);
+  EXPECT_EQ(VXSignatureStart(), -22);
+  EXPECT_EQ(VXSignatureConfirm(), -22);
+  EXPECT_EQ(VXSensorSetSignRect(0, 0, 0, 0), -22);
+}
+
+}  // namespace
+}  // namespace capturetest
