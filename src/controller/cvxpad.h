@@ -28,6 +28,8 @@
 #include "controller/temp_data.h"
 #include "sigdata/vx_bitmap.h"
 #include "link/pad_desk.h"
+#include "platform/bitmap_handle.h"
+#include "platform/text/font_spec.h"
 #include "platform/thread.h"
 
 namespace vx::controller {
@@ -316,6 +318,59 @@ class CVXPad {
   int SignatureScaleToDisplay(int sensorValue);
   const SignStore& SignPoints() const { return signStore_; }
 
+  // ---- Display content (content/*.cpp) -------------------------------------
+  // Fonts and text, images from handles, files, URLs and stores, the
+  // overlay rectangle, scrolling, the display's properties, saving and
+  // erasing what it shows. Everything drawn goes through the mirror's
+  // DrawInCurrentTarget.
+
+  int DisplaySetFont(const char16_t* name, int size, int options);
+  int DisplaySetFontColor(uint32_t colour);
+  int DisplaySetText(int x, int y, int alignment, const char16_t* text);
+  int DisplaySetTextInRect(int left, int top, int width, int height, int alignment, const char16_t* text,
+                           int options);
+  int DisplaySetImage(int x, int y, const VXBitmapHandle* image);
+  int DisplaySetImageFromFile(int x, int y, const char16_t* path);
+  int DisplaySetImageFromStore(int storeId);
+  int DisplaySetOverlayRect(int left, int top, int width, int height);
+  int DisplaySetScrollPos(int x, int y);
+  int DisplayGetScrollPos(int* x, int* y);
+  int DisplaySetScrollSpeed(int speed);
+  int DisplayGetScrollSpeed();
+  int DisplaySetRotation(int value);
+  int DisplayGetRotation();
+  int DisplaySetBacklight(int mode);
+  int DisplayConfigPen(int width, uint32_t colour);
+  // The displayed content encoded as an image file into *stream or the file
+  // `path` (file type 0..4, 11 as 1; option bits as CreateDisplayImage).
+  int DisplaySaveImageAsStream(std::vector<uint8_t>* stream, int fileType, int options);
+  int DisplaySaveImageAsFile(const char16_t* path, int fileType, int options);
+  int DisplayErase();
+  int DisplayEraseRect(int x, int y, int width, int height);
+
+  // Composes what the display shows (or the current target, option bit 2)
+  // into *image: rows top-down, 24 bpp on colour pads, 1 bpp in the pad's
+  // bit sense (a set bit is black) on monochrome ones. This and the two
+  // checks below return controller codes (internal steps).
+  int CreateDisplayImage(int options, sigdata::VXBitmap* image);
+  // -112 while a signature is captured; hotspot placement otherwise.
+  int CheckScrolling(const platform::Rect& rect);
+  // Erases on the pad what lies right of and below the draw buffer's changed
+  // area up to (right, bottom), and widens that area.
+  int CheckAndEraseArea(int right, int bottom);
+  // Moves the shown memory to scroll position (x, y) on the pad.
+  int ScrollDisplay(int x, int y);
+  // Pixels per scroll tick and the tick interval in milliseconds.
+  int ScrollStep() const { return scrollStep_; }
+  int ScrollTick() const { return scrollTick_; }
+  // The display rotation in force (0 or 180).
+  int CurrentRotation() const { return rotation_.value_or(displayRotation_); }
+  // Steps of opening and closing a pad: backlight per BacklightMode and the
+  // default font; the backlight switched off when configured so.
+  void ContentAfterOpen();
+  void ContentBeforeClose();
+  const std::optional<platform::FontSpec>& Font() const { return font_; }
+
  protected:
   std::unique_ptr<TempData> tempData_;
   std::u16string softwareName_;
@@ -411,6 +466,20 @@ class CVXPad {
   // Display targets: 0 with a mirror, else why there is none.
   int DisplayCheck() const;
   std::unique_ptr<DisplayMirror> display_;
+
+  // Display content
+  int ContentCheck(bool changesDisplay) const;
+  int GetHBitmapFromFile(const char16_t* path, uint32_t background, platform::UniqueBitmapHandle* bitmap);
+  int CreateTempFileFromUrl(const char16_t* url, std::string* tempFile);
+  // Draws a bitmap prepared for the pad (rows top-down, pad bit sense).
+  int DrawPrepared(int x, int y, sigdata::VXBitmap& image);
+  int EraseBufferArea(int buffer, platform::Rect rect);
+  std::optional<platform::FontSpec> font_;
+  uint32_t fontColour_ = 0;
+  std::optional<uint32_t> backlightSent_;
+  std::optional<int> rotation_;
+  int scrollStep_ = 2;
+  int scrollTick_ = 20;
 
   // Configuration
   int forceVC_ = 0;

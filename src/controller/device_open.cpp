@@ -111,8 +111,9 @@ int CVXPad::DeviceOpen(int index, int eraseDisplay) {
   InitSigUtils();
   DeleteSignatureData(true);
 
-  // Then, in this order, as the display area provides them: hotspots
-  // cleared; the backlight per BacklightMode; the default font.
+  // (Hotspots are cleared here as the sensor area provides it.) The
+  // backlight per BacklightMode; the default font.
+  ContentAfterOpen();
   return scope.Return(kOk);
 }
 
@@ -130,7 +131,8 @@ int CVXPad::DeviceClose(int index) {
   // provide them.)
 
   if (ledState_ != 1 && commands::APISetLED(openIndex_, 1) == 0) ledState_ = 1;
-  // (The backlight is switched off here when BacklightMode asks for it.)
+  // The backlight is switched off when BacklightMode asks for it.
+  ContentBeforeClose();
 
   const int closed = core::APIClosePad(openIndex_);
   if (closed != 0) return scope.Return(closed);

@@ -22,6 +22,8 @@ int CVXPad::OpenDisplay(int padIndex, const PadInfo& info, int displays, int ful
     const int status = mirror->Build();
     if (status != 0) return status;
     mirror->appName = AppName();
+    mirror->rotation = CurrentRotation();
+    mirror->scrollPosChanged = [this](int x, int y) { DisplayScrollPosChanged(x, y); };
     display_ = std::move(mirror);
     return 0;
   } catch (const std::bad_alloc&) {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/text/font_layout.h"
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define VX_ASAN_BUILD 1
@@ -33,68 +35,16 @@ struct CairoDestroy {
   void operator()(cairo_t* c) const { cairo_destroy(c); }
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
-struct GObjectUnref {
-  void operator()(void* o) const { g_object_unref(o); }
-};
-struct FontDescriptionFree {
-  void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
-};
-using UniqueDescription = std::unique_ptr<PangoFontDescription, FontDescriptionFree>;
-using UniqueLayout = std::unique_ptr<PangoLayout, GObjectUnref>;
 
 double Channel(uint32_t colorref, int shift) { return ((colorref >> shift) & 0xFF) / 255.0; }
 
-// Em size in pixels for a LOGFONT height on this face.
-double EmPixels(PangoContext* context, const std::string& family, int height) {
-  if (height < 0) return -height;
-  if (height == 0) return 16;  // the system default height
-  // A cell height: scale by the face's ascent + descent per em.
-  UniqueDescription probe(pango_font_description_new());
-  pango_font_description_set_family(probe.get(), family.c_str());
-  pango_font_description_set_absolute_size(probe.get(), 1000.0 * PANGO_SCALE);
-  PangoFontMetrics* m = pango_context_get_metrics(context, probe.get(), nullptr);
-  if (m == nullptr) return height;
-  const double cell = (pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) /
-                      static_cast<double>(PANGO_SCALE);
-  pango_font_metrics_unref(m);
-  return cell > 0 ? height * 1000.0 / cell : height;
-}
-
-UniqueLayout MakeLayout(cairo_t* cr, const FontSpec& font, std::string_view utf8) {
-  UniqueLayout layout(pango_cairo_create_layout(cr));
-  if (!layout) return nullptr;
-  const std::string family = LinuxFontFace(font.face);
-  UniqueDescription desc(pango_font_description_new());
-  pango_font_description_set_family(desc.get(), family.c_str());
-  pango_font_description_set_weight(desc.get(), static_cast<PangoWeight>(font.weight > 0 ? font.weight : 400));
-  pango_font_description_set_style(desc.get(), font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  const double em = EmPixels(pango_layout_get_context(layout.get()), family, font.height);
-  pango_font_description_set_absolute_size(desc.get(), em * PANGO_SCALE);
-  pango_layout_set_font_description(layout.get(), desc.get());
-  if (font.underline) {
-    PangoAttrList* attrs = pango_attr_list_new();
-    pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    pango_layout_set_attributes(layout.get(), attrs);
-    pango_attr_list_unref(attrs);
-  }
-  pango_layout_set_text(layout.get(), utf8.data(), static_cast<int>(utf8.size()));
-  return layout;
-}
-
 }  // namespace
-
-std::string LinuxFontFace(std::string_view windowsFace) {
-  if (windowsFace == "Arial") return "Liberation Sans";
-  if (windowsFace == "Times New Roman") return "Liberation Serif";
-  if (windowsFace == "Courier New") return "Liberation Mono";
-  return std::string(windowsFace);
-}
 
 bool MeasureText(const FontSpec& font, std::string_view utf8, Rect& rect) {
   std::unique_ptr<cairo_surface_t, CairoDestroy> surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
   std::unique_ptr<cairo_t, CairoDestroy> cr(cairo_create(surface.get()));
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
-  UniqueLayout layout = MakeLayout(cr.get(), font, utf8);
+  UniqueLayout layout = MakeFontLayout(cr.get(), font, utf8);
   if (!layout) return false;
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
@@ -203,7 +153,7 @@ void Canvas::DrawDib(const Dib& dib, int x, int y, int w, int h, bool invert) {
 
 bool Canvas::DrawText(const FontSpec& font, std::string_view utf8, const Rect& rect, uint32_t colour) {
   cairo_t* cr = impl_->cr.get();
-  UniqueLayout layout = MakeLayout(cr, font, utf8);
+  UniqueLayout layout = MakeFontLayout(cr, font, utf8);
   if (!layout) return false;
   cairo_save(cr);
   cairo_reset_clip(cr);

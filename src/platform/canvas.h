@@ -9,22 +9,9 @@
 
 #include "platform/dib.h"
 #include "platform/rect.h"
+#include "platform/text/font_spec.h"
 
 namespace vx::platform {
-
-// A logical font as LOGFONT describes it: height < 0 is the character
-// height in pixels, height > 0 the cell height (ascent + descent).
-struct FontSpec {
-  std::string face = "Arial";
-  int height = 0;
-  int weight = 400;
-  bool italic = false;
-  bool underline = false;
-};
-
-// The installed face that stands in for a Windows face name ("Arial" is
-// drawn with Liberation Sans).
-std::string LinuxFontFace(std::string_view windowsFace);
 
 // DrawTextW with DT_CALCRECT | DT_NOCLIP: `rect` moved to its right and
 // bottom edges grown to the text (lines split at line feeds). Returns false

@@ -1,0 +1,29 @@
+#pragma once
+// CWinHTTP: fetches one http or https URL into a file with a GET request,
+// as the WinHTTP client did: agent "WinHTTP Tolvarin/1.0", the system's
+// proxy setting, server certificates verified, redirects followed.
+#include <string>
+
+namespace vx::platform {
+
+class CWinHTTP {
+ public:
+  // Writes the body of `url` into the existing file `targetPath`
+  // (truncated first). Returns 0, or a non-zero error of the first step
+  // that failed: an errno value when the file cannot be written, else
+  // kTransferError + the transfer library's code, or kHttpError + the HTTP
+  // status when the server answered with an error status.
+  int WinHttpGetFile(const std::string& url, const std::string& targetPath);
+
+  // The file name the server suggested ('filename="..."' in the response
+  // headers), else "Tolvarin.bmp". Informational only: never a path.
+  const std::string& FileName() const { return fileName_; }
+
+  static constexpr int kTransferError = 12000;
+  static constexpr int kHttpError = 20000;
+
+ private:
+  std::string fileName_ = "Tolvarin.bmp";
+};
+
+}  // namespace vx::platform

@@ -1,0 +1,117 @@
+#pragma once
+// A simulated pad on a pseudo-terminal, found and opened through the C
+// interface, for the display content functions.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "VXPadLib.h"
+#include "api/frame.h"
+#include "controller/display/store_hash.h"
+#include "pad.h"
+#include "serial_server.h"
+#include "sigdata/image_decoder.h"
+#include "sigdata/vx_bitmap.h"
+
+namespace contenttest {
+
+struct Model {
+  const char* name;
+  int model, fwMajor, fwMinor;
+};
+
+inline const Model kFaxon{"Faxon", 22, 1, 50};
+inline const Model kBryla{"Bryla", 32, 1, 12};
+inline const Model kQuil{"Quil", 6, 1, 10};
+
+class ContentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VXControlExit();
+    char tmpl[] = "/tmp/vxcontent-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ::setenv("VXPAD_REGISTRY_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    VXControlExit();
+    if (server_) server_->Stop();
+    server_.reset();
+    sim_.reset();
+    ::unsetenv("VXPAD_SERIALCOMM");
+    ::unsetenv("VXPAD_REGISTRY_DIR");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // The simulated pad on COM7, opened as pad 0 with the display erased.
+  void OpenPad(const Model& m) {
+    vxsim::PadConfig cfg;
+    cfg.model = m.model;
+    cfg.fwMajor = m.fwMajor;
+    cfg.fwMinor = m.fwMinor;
+    sim_ = std::make_unique<vxsim::Pad>(cfg);
+    server_ = std::make_unique<vxsim::SerialServer>(*sim_);
+    std::string error;
+    ASSERT_TRUE(server_->Start(dir_ + "/COM7", &error)) << error;
+    ::setenv("VXPAD_SERIALCOMM", ("COM7=" + dir_ + "/COM7").c_str(), 1);
+    ASSERT_EQ(VXDeviceSetComPort(u"7"), 1);
+    ASSERT_EQ(VXDeviceGetCount(), 1);
+    ASSERT_EQ(VXDeviceOpen(0, 1), 0);
+    ASSERT_NE(Controller(), nullptr);
+  }
+
+  static vx::controller::CVXPadLib* Controller() { return vx::api::CurrentController(); }
+
+  // A PNG file read back as 24 bpp (rows top-down).
+  static vx::sigdata::VXBitmap ReadPng(const std::string& path) {
+    vx::sigdata::VXBitmap image;
+    EXPECT_EQ(vx::sigdata::LoadImageFile(path, image, 0xFFFFFFu), vx::platform::CodecStatus::kOk) << path;
+    return image;
+  }
+
+  // The pad's screen equals what VXDisplaySaveImageAsFile writes for the
+  // display, pixel for pixel at the pad's colour depth.
+  void ExpectSavedImageIsScreen() {
+    const std::string shotPath = dir_ + "/screen.png";
+    const std::string savedPath = dir_ + "/saved.png";
+    std::string error;
+    ASSERT_TRUE(sim_->SaveScreenshot(shotPath, &error)) << error;
+    const std::u16string wide(savedPath.begin(), savedPath.end());
+    ASSERT_EQ(VXDisplaySaveImageAsFile(wide.c_str(), 1, 0), 0);
+    const vx::sigdata::VXBitmap shot = ReadPng(shotPath);
+    const vx::sigdata::VXBitmap saved = ReadPng(savedPath);
+    const int w = VXDisplayGetWidth(), h = VXDisplayGetHeight();
+    ASSERT_EQ(shot.Width(), w);
+    ASSERT_EQ(shot.Height(), h);
+    ASSERT_GE(saved.Width(), w);
+    ASSERT_GE(saved.Height(), h);
+    int wrong = 0, ink = 0;
+    for (int y = 0; y < h && wrong < 5; ++y) {
+      for (int x = 0; x < w && wrong < 5; ++x) {
+        const uint8_t* s = saved.Row(y) + 3 * x;
+        const uint8_t* p = shot.Row(y) + 3 * x;
+        // The pad keeps 16 bits per pixel.
+        uint8_t r, g, b;
+        vxsim::Rgb565ToRgb(vx::controller::PadRgb565(s), r, g, b);
+        if (p[0] != 0xFF || p[1] != 0xFF || p[2] != 0xFF) ++ink;
+        if (p[0] != b || p[1] != g || p[2] != r) {
+          ++wrong;
+          ADD_FAILURE() << "pixel " << x << "," << y << ": saved " << int(s[2]) << "," << int(s[1]) << ","
+                        << int(s[0]) << " screen " << int(p[2]) << "," << int(p[1]) << "," << int(p[0]);
+        }
+      }
+    }
+    EXPECT_GT(ink, 0) << "the screen shows nothing";
+  }
+
+  std::string dir_;
+  std::unique_ptr<vxsim::Pad> sim_;
+  std::unique_ptr<vxsim::SerialServer> server_;
+};
+
+}  // namespace contenttest
