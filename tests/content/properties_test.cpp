@@ -110,3 +110,32 @@ TEST_F(PropertiesTest, ScrollPositionStaysInsideTheMemory) {
 
 }  // namespace
 }  // namespace contenttest
+
+namespace contenttest {
+namespace {
+
+TEST_F(PropertiesTest, OverlayShowsTheOverlayMemoryInsideItsRectangle) {
+  OpenPad(Model{"Trell", 16, 1, 40});
+  ASSERT_EQ(VXDisplaySetFont(u"Arial", 40, 1), 0);
+  ASSERT_GT(VXDisplaySetText(10, 10, 0, u"Background text here"), 0);
+  ASSERT_EQ(VXDisplaySetTarget(2), 2);
+  ASSERT_GT(VXDisplaySetText(0, 0, 0, u"Overlay memory"), 0);
+  ASSERT_EQ(VXDisplaySetTarget(0), 0);
+  ASSERT_EQ(VXDisplaySetOverlayRect(0, 0, 150, 60), 0);
+  EXPECT_EQ(Controller()->Display()->Overlay(), (vx::platform::Rect{0, 0, 150, 60}));
+  ExpectSavedImageIsScreen();
+  // Narrower: what the overlay memory held outside is erased.
+  ASSERT_EQ(VXDisplaySetOverlayRect(0, 0, 80, 60), 0);
+  ExpectSavedImageIsScreen();
+  ASSERT_EQ(VXDisplaySetOverlayRect(0, 0, 0, 0), 0);
+  EXPECT_TRUE(Controller()->Display()->Overlay().IsEmpty());
+  ExpectSavedImageIsScreen();
+}
+
+TEST_F(PropertiesTest, OverlayNeedsAnOverlayMemory) {
+  OpenPad(Model{"Varen", 2, 2, 20});
+  EXPECT_EQ(VXDisplaySetOverlayRect(0, 0, 10, 10), -25);
+}
+
+}  // namespace
+}  // namespace contenttest

@@ -2,21 +2,13 @@
 // in the mirror.
 #include <algorithm>
 
+#include "controller/content/area.h"
 #include "controller/cvxpad.h"
 #include "controller/display/pad_family.h"
 #include "controller/status.h"
 
 namespace vx::controller {
 
-namespace {
-
-Rect Intersect(const Rect& a, const Rect& b) {
-  return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
-// Covers `rect` of `bitmap` with blank pixels: white at 24 bpp, clear bits
-// (white in the pad's sense) at 1 bpp.
 int AddBlankLayer(CMemoryBitmap& bitmap, const Rect& rect) {
   const int depth = bitmap.Depth();
   sigdata::VXBitmap blank = sigdata::VXBitmap::Create(rect.Width(), rect.Height(), depth, depth == 1 ? 0 : 0xFFFFFF);
@@ -26,8 +18,6 @@ int AddBlankLayer(CMemoryBitmap& bitmap, const Rect& rect) {
   const int status = bitmap.AddBitmap(rect.left, rect.top, &bm);
   return status < 0 ? status : 0;
 }
-
-}  // namespace
 
 int CVXPad::DisplayErase() {
   LogScope scope(*this, "CVXPad::DisplayErase()");
@@ -105,7 +95,7 @@ int CVXPad::DisplayEraseRect(int x, int y, int width, int height) {
     return 0;
   };
 
-  if (buffer->Rotation() != rotation) rect = Rect{0, 0, rect.Width(), rect.Height()};
+  if (buffer->Rotation() != rotation) rect.left = rect.top = 0;
   if (const int status = m.EraseBuffer(n, rect, rotation)) return scope.Return(status);
   if (const int status = blankInMirror(*buffer, rect)) return scope.Return(status);
 
@@ -123,7 +113,7 @@ int CVXPad::DisplayEraseRect(int x, int y, int width, int height) {
       int copy = m.ShownBuffer() == 0 ? 1 : 0;
       if (t.secondDisplay) copy = family::Quil(m.Info()) ? 2 : 3;
       if (CBufferBitmap* b = m.Buffer(copy)) {
-        if (b->Rotation() != rotation) visible = Rect{0, 0, visible.Width(), visible.Height()};
+        if (b->Rotation() != rotation) visible.left = visible.top = 0;
         if (const int status = m.EraseBuffer(copy, visible, rotation)) return scope.Return(status);
         if (const int status = blankInMirror(*b, visible)) return scope.Return(status);
       }

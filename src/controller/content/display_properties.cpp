@@ -6,6 +6,7 @@
 
 #include "commands/display/display_commands.h"
 #include "commands/sensor/sensor_commands.h"
+#include "controller/content/area.h"
 #include "controller/cvxpad.h"
 #include "controller/display/pad_family.h"
 #include "controller/device/capabilities.h"
@@ -17,11 +18,6 @@ namespace {
 
 constexpr int kCtlCapturing = -112;
 constexpr int kCtlOutsideOverlay = -195;
-
-Rect Intersect(const Rect& a, const Rect& b) {
-  return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
 
 // The parts of `area` outside `keep` (at most four strips).
 std::vector<Rect> Outside(const Rect& area, const Rect& keep) {
@@ -239,6 +235,7 @@ int CVXPad::DisplaySetOverlayRect(int left, int top, int width, int height) {
       const Rect changed = buffer->ChangedArea();
       for (const Rect& part : Outside(changed, overlay)) {
         if (const int status = m.EraseBuffer(kTargetOverlay, part, CurrentRotation())) return scope.Return(status);
+        if (const int status = AddBlankLayer(*buffer, part)) return scope.Return(status);
       }
       buffer->SetChangedArea(overlay.IsEmpty() ? Rect{} : Intersect(changed, overlay));
     }

@@ -1,0 +1,87 @@
+// The URL downloader against a local HTTP server.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/http/win_http.h"
+#include "platform/temp_file.h"
+#include "tiny_http_server.h"
+
+namespace contenttest {
+namespace {
+
+using vx::platform::CWinHTTP;
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vxdownload-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    target_ = dir_ + "/target";
+  }
+  void TearDown() override {
+    ::unlink(target_.c_str());
+    ::rmdir(dir_.c_str());
+  }
+  std::string Contents() {
+    std::ifstream in(target_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string dir_, target_;
+};
+
+TEST_F(DownloadTest, BodyIsWrittenAndTheSuggestedNameKept) {
+  TinyHttpServer server;
+  const std::string body = "picture bytes";
+  server.Serve("/a.png", std::vector<uint8_t>(body.begin(), body.end()),
+               "Content-Disposition: attachment; filename=\"shown.png\"; size=13\r\n");
+  server.Serve("/b.png", std::vector<uint8_t>(body.begin(), body.end()));
+  CWinHTTP http;
+  EXPECT_EQ(http.FileName(), "Tolvarin.bmp");
+  ASSERT_EQ(http.WinHttpGetFile("http://127.0.0.1:" + std::to_string(server.port()) + "/a.png", target_), 0);
+  EXPECT_EQ(Contents(), body);
+  EXPECT_EQ(http.FileName(), "shown.png");
+
+  CWinHTTP plain;
+  ASSERT_EQ(plain.WinHttpGetFile("http://127.0.0.1:" + std::to_string(server.port()) + "/b.png", target_), 0);
+  EXPECT_EQ(plain.FileName(), "Tolvarin.bmp");
+}
+
+TEST_F(DownloadTest, FailuresNameTheirStep) {
+  TinyHttpServer server;
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+  CWinHTTP http;
+  EXPECT_EQ(http.WinHttpGetFile(base + "/none", target_), CWinHTTP::kHttpError + 404);
+  // Only web addresses are fetched.
+  EXPECT_GE(http.WinHttpGetFile("file:///etc/hostname", target_), CWinHTTP::kTransferError);
+  EXPECT_NE(http.WinHttpGetFile(base + "/none", dir_ + "/no/such/dir/file"), 0);
+}
+
+TEST_F(DownloadTest, TemporaryFilesAreUniqueAndGuarded) {
+  std::string a, b;
+  int error = 0;
+  ASSERT_TRUE(vx::platform::CreateTempFile(dir_, "~TMP", &a, &error));
+  {
+    vx::platform::TempFileGuard guard(a);
+    ASSERT_TRUE(vx::platform::CreateTempFile(dir_, "~TMP", &b, &error));
+    vx::platform::TempFileGuard second(b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind(dir_ + "/~TMP", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  EXPECT_NE(::access(a.c_str(), F_OK), 0);
+  EXPECT_NE(::access(b.c_str(), F_OK), 0);
+  EXPECT_FALSE(vx::platform::CreateTempFile(dir_ + "/missing", "~TMP", &a, &error));
+  EXPECT_NE(error, 0);
+}
+
+}  // namespace
+}  // namespace contenttest
