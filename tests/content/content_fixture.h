@@ -49,8 +49,11 @@ class ContentTest : public ::testing::Test {
   }
 
   // The simulated pad on COM7, opened as pad 0 with the display erased.
-  void OpenPad(const Model& m) {
+  // With `autosign` the pad signs by itself, at full speed, at every start.
+  void OpenPad(const Model& m, bool autosign = false) {
     vxsim::PadConfig cfg;
+    cfg.autosign = autosign;
+    cfg.penTimeScale = 0;
     cfg.model = m.model;
     cfg.fwMajor = m.fwMajor;
     cfg.fwMinor = m.fwMinor;

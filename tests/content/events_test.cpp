@@ -1,0 +1,67 @@
+// What display content does to events and to a captured signature.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "content_fixture.h"
+
+namespace contenttest {
+namespace {
+
+struct Events {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::vector<int>> scroll;  // event 3 payloads
+  int points = 0;                         // event 4 count
+
+  static void Callback(int id, void* data, int size, void* context) {
+    auto* self = static_cast<Events*>(context);
+    std::lock_guard lock(self->mu);
+    const int* v = static_cast<const int*>(data);
+    if (id == 3) self->scroll.emplace_back(v, v + size / static_cast<int>(sizeof(int)));
+    if (id == 4) ++self->points;
+    self->cv.notify_all();
+  }
+};
+
+using EventsTest = ContentTest;
+
+TEST_F(EventsTest, ScrollingTheForegroundReportsThePosition) {
+  OpenPad(kFaxon);
+  Events events;
+  VXControlSetCallback(&Events::Callback, &events);
+  ASSERT_EQ(VXDisplaySetScrollPos(0, 240), 0);
+  ASSERT_EQ(VXDisplaySetScrollPos(0, 240), 0);  // no move, no event
+  std::lock_guard lock(events.mu);
+  ASSERT_EQ(events.scroll.size(), 1u);
+  EXPECT_EQ(events.scroll[0], (std::vector<int>{0, 240}));
+  VXControlSetCallback(nullptr, nullptr);
+}
+
+TEST_F(EventsTest, ErasingTheForegroundAfterAConfirmedSignatureDropsIt) {
+  OpenPad(kFaxon, true);
+  Events events;
+  VXControlSetCallback(&Events::Callback, &events);
+  ASSERT_EQ(VXSignatureStart(), 0);
+  {
+    std::unique_lock lock(events.mu);
+    ASSERT_TRUE(events.cv.wait_for(lock, std::chrono::seconds(30), [&] { return events.points > 10; }));
+  }
+  ASSERT_TRUE(sim_->WaitPenIdle(30000));
+  ASSERT_GT(VXSignatureConfirm(), 0);
+  VXControlSetCallback(nullptr, nullptr);
+  int l, t, r, b;
+  ASSERT_EQ(VXSignatureGetBounds(&l, &t, &r, &b, 0), 0);
+
+  // Another target keeps the signature.
+  ASSERT_EQ(VXDisplaySetTarget(1), 1);
+  ASSERT_EQ(VXDisplayEraseRect(0, 0, 10, 10), 0);
+  ASSERT_EQ(VXSignatureGetBounds(&l, &t, &r, &b, 0), 0);
+  ASSERT_EQ(VXDisplaySetTarget(0), 0);
+  ASSERT_EQ(VXDisplayEraseRect(0, 0, 10, 10), 0);
+  EXPECT_EQ(VXSignatureGetBounds(&l, &t, &r, &b, 0), -17);
+}
+
+}  // namespace
+}  // namespace contenttest
