@@ -1,4 +1,6 @@
 // Scroll speed, rotation, backlight, pen and overlay on simulated pads.
+#include <fstream>
+
 #include "content_fixture.h"
 
 namespace contenttest {
@@ -135,6 +137,35 @@ TEST_F(PropertiesTest, OverlayShowsTheOverlayMemoryInsideItsRectangle) {
 TEST_F(PropertiesTest, OverlayNeedsAnOverlayMemory) {
   OpenPad(Model{"Varen", 2, 2, 20});
   EXPECT_EQ(VXDisplaySetOverlayRect(0, 0, 10, 10), -25);
+}
+
+}  // namespace
+}  // namespace contenttest
+
+namespace contenttest {
+namespace {
+
+TEST_F(PropertiesTest, BacklightModeSetting) {
+  // Bit 0: the pad's stored value at open; bit 1: off at close.
+  {
+    std::ofstream reg(dir_ + "/hkcu.reg");
+    reg << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Tolvarin\\VXPad]\n"
+           "\"BacklightMode\"=dword:00000003\n";
+  }
+  OpenPad(kFaxon);
+  auto padBacklight = [&] {
+    uint32_t v = 0;
+    sim_->WithState([&](vxsim::PadState& st) { v = st.backlight; });
+    return v;
+  };
+  ASSERT_EQ(VXDeviceClose(0), 0);
+  EXPECT_EQ(padBacklight(), 0u);
+  ASSERT_EQ(VXDeviceOpen(0, 1), 0);
+  EXPECT_EQ(padBacklight(), sim_->ReadParamU32(38));
+  // Already the stored value: nothing is sent.
+  sim_->WithState([](vxsim::PadState& st) { st.backlight = 9; });
+  ASSERT_EQ(VXDisplaySetBacklight(1), 0);
+  EXPECT_EQ(padBacklight(), 9u);
 }
 
 }  // namespace

@@ -119,6 +119,22 @@ TEST_F(TextTest, KeepingTheSizeReportsTooSmallOrTheTextHeight) {
   EXPECT_EQ(VXDisplaySetTextInRect(10, 10, 600, 200, 4, u"Fits", 1), line->height);
 }
 
+TEST_F(TextTest, SlantedGlyphsNeedTheirOverhangInTheRectangle) {
+  OpenPad(kFaxon);
+  FontSpec italic = Arial(60);
+  italic.italic = true;
+  const std::string text = "ff";
+  const vx::platform::Overhangs lean = vx::platform::TextOverhangs(italic, text);
+  ASSERT_GT(lean.left + lean.right, 0) << "an italic f reaches out of its cell";
+  vx::platform::Rect box{0, 0, 1000, 1000};
+  ASSERT_TRUE(vx::platform::MeasureTextBlock(italic, text, 0xD40 | vx::platform::kDtCalcRect, box));
+
+  ASSERT_EQ(VXDisplaySetFont(u"Arial", 60, 4), 0);
+  // Room for the cells only: too small for the glyphs.
+  EXPECT_EQ(VXDisplaySetTextInRect(10, 10, box.right, box.bottom, 6, u"ff", 1), -21);
+  EXPECT_EQ(VXDisplaySetTextInRect(10, 10, box.right + lean.left + lean.right, box.bottom, 6, u"ff", 1), box.bottom);
+}
+
 TEST_F(TextTest, ScreenShowsTheTextAsTheSavedImageDoes) {
   OpenPad(kFaxon);
   ASSERT_EQ(VXDisplaySetFont(u"Arial", 32, 1), 0);

@@ -17,7 +17,6 @@ namespace vx::controller {
 namespace {
 
 constexpr int kCtlCapturing = -112;
-constexpr int kCtlOutsideOverlay = -195;
 
 // The parts of `area` outside `keep` (at most four strips).
 std::vector<Rect> Outside(const Rect& area, const Rect& keep) {
@@ -175,10 +174,10 @@ int CVXPad::CheckScrolling(const Rect& rect) {
   };
   const SignState state = GetSignState();
   if (state == SignState::kCapturing || state == SignState::kRetrying) return Return(kCtlCapturing);
-  // Hotspots that do not scroll must stay inside the (non-empty) rectangle;
-  // the hotspot list lives with the sensor area.
+  // Hotspots that do not scroll must stay inside the (non-empty) rectangle
+  // (else -195); the controller keeps no hotspot list yet, so none can lie
+  // outside.
   (void)rect;
-  (void)kCtlOutsideOverlay;
   return Return(kOk);
 }
 

@@ -12,7 +12,6 @@ namespace vx::controller {
 
 namespace {
 
-constexpr int kOptionBlankHotspots = 1;
 constexpr int kOptionMemoryAsIs = 2;
 constexpr int kOptionCurrentTarget = 4;
 
@@ -78,9 +77,8 @@ int CVXPad::CreateDisplayImage(int options, sigdata::VXBitmap* image) {
       if (const int status = out.Draw(overlay.left, overlay.top, &part, 1.0, 0)) return Return(status);
     }
   }
-  // Hotspot blanking (option bit 0) needs the hotspot list of the sensor
-  // area; without hotspots there is nothing to blank.
-  (void)kOptionBlankHotspots;
+  // Option bit 0 blanks the enabled hotspots; the controller keeps no
+  // hotspot list yet, so there is nothing to blank.
   *image = std::move(out);
   return Return(kOk);
 }
