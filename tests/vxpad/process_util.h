@@ -1,0 +1,42 @@
+#pragma once
+// Starting vxpad and vxpadsim as real processes for the tests.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vxpadtest {
+
+struct Result {
+  int exitCode = -1;  // -1: killed or did not end in time
+  std::string out, err;
+};
+
+// Runs `program` with `args` and the extra environment entries `env`,
+// stdin from /dev/null (or `input` through a pipe), and waits up to `limitSeconds`.
+Result Run(const std::string& program, const std::vector<std::string>& args,
+           const std::map<std::string, std::string>& env, int limitSeconds = 180, const std::string* input = nullptr);
+
+// vxpadsim on a pseudo-terminal linked at `path`; stopped with SIGTERM when
+// the object goes.
+class Simulator {
+ public:
+  Simulator(const std::string& path, const std::vector<std::string>& options);
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  bool ready() const { return !address_.empty(); }
+  const std::string& address() const { return address_; }  // the pty link
+  const std::string& error() const { return error_; }
+  int pid() const { return pid_; }
+  // Sends SIGTERM and waits; after that the screenshot file is complete.
+  void Stop();
+
+ private:
+  int pid_ = -1;
+  std::string address_, error_;
+};
+
+std::string ReadFile(const std::string& path);
+
+}  // namespace vxpadtest

@@ -1,0 +1,190 @@
+// vxpad as a user runs it: a separate process talking to vxpadsim through a
+// real pseudo-terminal.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <regex>
+
+#include "process_util.h"
+
+namespace vxpadtest {
+namespace {
+
+const std::string kVxpad = std::string(VX_BUILD_DIR) + "/vxpad";
+
+class VxpadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vxpad-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    sim_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  void StartPad(const std::vector<std::string>& options) {
+    sim_ = std::make_unique<Simulator>(dir_ + "/pad0", options);
+    ASSERT_TRUE(sim_->ready()) << sim_->error();
+  }
+
+  // The pad is COM7 and the only port searched; the registry is empty.
+  std::map<std::string, std::string> Env() const {
+    return {{"VXPAD_SERIALCOMM", "COM7=" + dir_ + "/pad0"},
+            {"VXPAD_PORTS", "7"},
+            {"VXPAD_REGISTRY_DIR", dir_},
+            {"VXPAD_SIGDATA_KEY_FILE", std::string(VX_SOURCE_DIR) + "/resources/sigdata.key"}};
+  }
+  Result Vxpad(const std::vector<std::string>& args) const { return vxpadtest::Run(kVxpad, args, Env()); }
+
+  // A library without the capture functions cannot sign; vxpad names the missing one.
+  static bool LacksExport(const Result& r) { return r.err.find("this VXPadLib build has no") != std::string::npos; }
+
+  std::string dir_;
+  std::unique_ptr<Simulator> sim_;
+};
+
+struct Png {
+  bool ok = false;
+  unsigned width = 0, height = 0;
+  size_t darkPixels = 0;
+};
+
+Png DecodePng(const std::string& path) {
+  Png result;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return result;
+  image.format = PNG_FORMAT_GRAY;
+  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+  // A white background behind transparent pixels.
+  png_color white{255, 255, 255};
+  if (!png_image_finish_read(&image, &white, pixels.data(), 0, nullptr)) return result;
+  result.ok = true;
+  result.width = image.width;
+  result.height = image.height;
+  for (png_byte p : pixels)
+    if (p < 128) ++result.darkPixels;
+  return result;
+}
+
+uint32_t Le32(const std::string& bytes, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes.at(at + i))) << (8 * i);
+  return v;
+}
+
+TEST_F(VxpadTest, ListShowsTheSimulatedPad) {
+  StartPad({"--model", "32"});
+  const Result r = Vxpad({"list"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("32 Bryla"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("SIM32-03200001"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("serial"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("COM7"), std::string::npos) << r.out;
+}
+
+TEST_F(VxpadTest, ListWithoutPadsSaysSo) {
+  const Result r = Vxpad({"list"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("no pads found"), std::string::npos) << r.out;
+}
+
+TEST_F(VxpadTest, SignWritesImagesSignDataAndIsoRecord) {
+  StartPad({"--model", "32", "--autosign", "--pen-speed", "0.2"});
+  const std::string png = dir_ + "/sig.png", tif = dir_ + "/sig.tif";
+  const Result r = Vxpad({"sign", "--out", png, "--out", tif, "--prompt", "Please sign", "--idle", "1",
+                          "--timeout", "120"});
+  if (LacksExport(r)) GTEST_SKIP() << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("points: ([0-9]+)"))) << r.out;
+  const int points = std::stoi(m[1]);
+  EXPECT_GT(points, 10);
+  EXPECT_NE(r.err.find("capturing:"), std::string::npos) << r.err;
+
+  const Png image = DecodePng(png);
+  ASSERT_TRUE(image.ok);
+  EXPECT_GT(image.width, 10u);
+  EXPECT_GT(image.height, 10u);
+  EXPECT_GT(image.darkPixels, 50u) << "the strokes should show";
+
+  const std::string tiff = ReadFile(tif);
+  ASSERT_GE(tiff.size(), 8u);
+  EXPECT_TRUE(tiff.compare(0, 4, std::string("II*\0", 4)) == 0 || tiff.compare(0, 4, std::string("MM\0*", 4)) == 0);
+
+  const std::string sigdata = ReadFile(dir_ + "/sig.sigdata");
+  ASSERT_GT(sigdata.size(), 28u);
+  EXPECT_EQ(Le32(sigdata, 0), 10u);
+  EXPECT_EQ(Le32(sigdata, 4), 1u);
+
+  const std::string iso = ReadFile(dir_ + "/sig.iso");
+  ASSERT_GT(iso.size(), 16u);
+  EXPECT_EQ(iso.compare(0, 8, std::string("SDI\0 10\0", 8)), 0);
+  for (const std::string& file : {png, tif, dir_ + "/sig.sigdata", dir_ + "/sig.iso"})
+    EXPECT_NE(r.out.find("wrote " + file), std::string::npos) << r.out;
+}
+
+TEST_F(VxpadTest, SignGivesUpWhenNobodySigns) {
+  StartPad({"--model", "32"});
+  const Result r = Vxpad({"sign", "--out", dir_ + "/sig.png", "--timeout", "1"});
+  if (LacksExport(r)) GTEST_SKIP() << r.err;
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("no signature within 1 s"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/sig.png"));
+}
+
+// Wrong command lines: a message naming the mistake and exit status 2;
+// mistakes only the library can see: its message and status 1.
+TEST_F(VxpadTest, BadArgumentsAreExplained) {
+  StartPad({"--model", "32"});
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {{}, 2, "no command given"},
+      {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
+      {{"list", "--bogus"}, 2, "unknown option --bogus"},
+      {{"text", "--size"}, 2, "--size needs a value"},
+      {{"text", "--size", "big", "hello"}, 2, "--size must be a whole number"},
+      {{"text"}, 2, "text needs the TEXT"},
+      {{"sign"}, 2, "sign needs --out FILE"},
+      {{"sign", "--out", "x.webp"}, 2, "cannot tell the image format"},
+      {{"sign", "--out", "x.png", "--format", "svg"}, 2, "unknown image format \"svg\""},
+      {{"inspect"}, 2, "inspect needs exactly one FILE"},
+      {{"info", "--pad", "3"}, 1, "No device with this ID is connected. (-8)"},
+      {{"list", "--ports", "IP=nocolon"}, 1, "One of the parameters that were passed contains an invalid value. (-3)"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Vxpad(c.args);
+    const std::string what = c.args.empty() ? "(none)" : c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(r.exitCode, c.exitCode) << what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << what << "\n" << r.err;
+    if (c.exitCode == 2) {
+      EXPECT_NE(r.err.find("--help"), std::string::npos) << what;
+    }
+  }
+}
+
+TEST_F(VxpadTest, HelpDescribesEveryCommand) {
+  const Result all = Vxpad({"--help"});
+  ASSERT_EQ(all.exitCode, 0);
+  for (const char* command : {"list", "info", "text", "image", "sign", "inspect"}) {
+    EXPECT_NE(all.out.find(std::string("  ") + command + " "), std::string::npos) << command;
+    const Result one = Vxpad({command, "--help"});
+    EXPECT_EQ(one.exitCode, 0) << command;
+    EXPECT_EQ(one.out.rfind(std::string("usage: vxpad ") + command, 0), 0u) << one.out;
+  }
+  EXPECT_NE(Vxpad({"sign", "--help"}).out.find("--timeout"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vxpadtest

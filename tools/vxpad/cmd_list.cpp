@@ -1,0 +1,39 @@
+// vxpad list: one line per pad found.
+#include <cstdio>
+
+#include "commands.h"
+#include "library.h"
+#include "pad_names.h"
+
+namespace vxtool {
+
+namespace {
+
+std::string Where(const PadInfo& pad) {
+  if (pad.connection == 2) return "COM" + std::to_string(pad.comPort);
+  if (pad.connection == 3) return pad.address;
+  return "-";
+}
+
+}  // namespace
+
+int RunList(const Arguments& args) {
+  if (!args.Positional().empty()) throw UsageError("list takes no arguments");
+  Library library(PortList(args));
+  const int count = library.PadCount();
+  if (count == 0) {
+    std::printf("no pads found\n");
+    return 0;
+  }
+  std::printf("%-5s  %-11s  %-15s  %-8s  %-10s  %s\n", "index", "model", "serial", "firmware", "connection",
+              "port");
+  for (int i = 0; i < count; ++i) {
+    const PadInfo pad = ReadPadInfo(i);
+    const std::string model = std::to_string(pad.model) + " " + ModelFamily(pad.model);
+    std::printf("%-5d  %-11s  %-15s  %-8s  %-10s  %s\n", i, model.c_str(), pad.serial.c_str(), pad.firmware.c_str(),
+                ConnectionName(pad.connection).c_str(), Where(pad).c_str());
+  }
+  return 0;
+}
+
+}  // namespace vxtool

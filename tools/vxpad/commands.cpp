@@ -1,0 +1,120 @@
+#include "commands.h"
+
+#include <cstdlib>
+
+namespace vxtool {
+
+namespace {
+
+#define PAD_OPTIONS_HELP                                                                 \
+  "  --pad N        the pad to use, as numbered by \"vxpad list\" (default 0)\n"        \
+  "  --ports LIST   where to look for pads (see \"vxpad --help\"); default: the\n"      \
+  "                 environment variable VXPAD_PORTS, else USB pads only\n"
+
+const char kListHelp[] =
+    "usage: vxpad list [--ports LIST]\n"
+    "\n"
+    "Searches for pads and prints one line per pad: index, model number and\n"
+    "family, serial number, firmware version, connection and port or address.\n"
+    "\n"
+    "  --ports LIST   where to look for pads (see \"vxpad --help\"); default: the\n"
+    "                 environment variable VXPAD_PORTS, else USB pads only\n";
+
+const char kInfoHelp[] =
+    "usage: vxpad info [--pad N] [--ports LIST]\n"
+    "\n"
+    "Prints what the pad list says about one pad (model, serial number,\n"
+    "firmware, connection, capabilities), then opens it without erasing its\n"
+    "display and adds the display size and resolution.\n"
+    "\n" PAD_OPTIONS_HELP;
+
+const char kTextHelp[] =
+    "usage: vxpad text [--pad N] [--ports LIST] [--font NAME] [--size S]\n"
+    "                  [--x X --y Y] TEXT...\n"
+    "\n"
+    "Erases the pad's display and shows TEXT (several arguments are joined with\n"
+    "spaces). Without --x/--y the text is centred on the display; with them its\n"
+    "top-left corner is at (X, Y) in display pixels.\n"
+    "\n" PAD_OPTIONS_HELP
+    "  --font NAME    font face (default \"Arial\")\n"
+    "  --size S       font height in pixels, 12 to 200 (default 40; 20 on Varen\n"
+    "                 and Quil pads)\n"
+    "  --x X, --y Y   position of the text (0 when only the other is given)\n";
+
+const char kImageHelp[] =
+    "usage: vxpad image [--pad N] [--ports LIST] [--x X --y Y] FILE|URL\n"
+    "\n"
+    "Erases the pad's display and shows an image file (PNG, JPEG, BMP, GIF,\n"
+    "TIFF) or an image downloaded from an http:// or https:// URL, with its\n"
+    "top-left corner at (X, Y) (default 0, 0).\n"
+    "\n" PAD_OPTIONS_HELP
+    "  --x X, --y Y   position of the image in display pixels\n";
+
+const char kSignHelp[] =
+    "usage: vxpad sign [--pad N] [--ports LIST] --out FILE [--out FILE...]\n"
+    "                  [--format png|tif|bmp|jpg|gif] [--timeout S] [--idle S]\n"
+    "                  [--prompt TEXT] [--font NAME] [--size S] [--pen-width W]\n"
+    "\n"
+    "Captures one signature. The prompt (if any) is shown in a band at the top of\n"
+    "the display and the rest of the display is the signature window. While the\n"
+    "signer writes, a status line on stderr shows the points received and the\n"
+    "seconds elapsed. The signature is confirmed\n"
+    "  - when the pen has been lifted for --idle seconds after the last point,\n"
+    "  - when Enter is pressed (once at least one point has arrived), or\n"
+    "  - when --timeout seconds have passed and points have arrived.\n"
+    "Without any point by the timeout, or on Ctrl-C, the capture is cancelled and\n"
+    "vxpad exits with an error. After confirming it writes the image to every\n"
+    "--out FILE, and next to the first one FILE-stem.sigdata (the library's\n"
+    "SignData container) and FILE-stem.iso (an ISO/IEC 19794-7 signature record\n"
+    "with the device description), then prints the number of points and the\n"
+    "files written.\n"
+    "\n" PAD_OPTIONS_HELP
+    "  --out FILE     image file to write; may be given more than once\n"
+    "  --format F     image format for every --out: png, tif, bmp, jpg or gif\n"
+    "                 (default: from each file's extension)\n"
+    "  --timeout S    seconds to wait in all, 0 for no limit (default 60)\n"
+    "  --idle S       seconds without new points that confirm, 0 to confirm only\n"
+    "                 by Enter or timeout (default 2)\n"
+    "  --prompt TEXT  text shown above the signature window\n"
+    "  --font NAME, --size S   font of the prompt (as for \"vxpad text\")\n"
+    "  --pen-width W  stroke width in image pixels; 0 (default) lets the width and\n"
+    "                 shade follow the pen pressure\n";
+
+const char kInspectHelp[] =
+    "usage: vxpad inspect FILE\n"
+    "\n"
+    "Prints what a .sigdata (SignData container) or .iso (ISO/IEC 19794-7\n"
+    "signature record) file holds: header fields, channels, the number of points\n"
+    "and the first samples. Needs no pad.\n";
+
+}  // namespace
+
+std::vector<OptionSpec> PadOptions(std::vector<OptionSpec> more) {
+  more.push_back({"pad"});
+  more.push_back({"ports"});
+  return more;
+}
+
+std::string PortList(const Arguments& args) {
+  if (args.Has("ports")) return args.Text("ports");
+  const char* env = std::getenv("VXPAD_PORTS");
+  return env ? env : "";
+}
+
+int PadIndex(const Arguments& args) { return args.Int("pad", 0, 0, 255); }
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> kCommands = {
+      {"list", "list the pads found", kListHelp, {{"ports"}}, RunList},
+      {"info", "show one pad's details", kInfoHelp, PadOptions(), RunInfo},
+      {"text", "show text on a pad", kTextHelp, PadOptions({{"font"}, {"size"}, {"x"}, {"y"}}), RunText},
+      {"image", "show an image file or URL on a pad", kImageHelp, PadOptions({{"x"}, {"y"}}), RunImage},
+      {"sign", "capture a signature and save it", kSignHelp,
+       PadOptions({{"out"}, {"format"}, {"timeout"}, {"idle"}, {"prompt"}, {"font"}, {"size"}, {"pen-width"}}),
+       RunSign},
+      {"inspect", "describe a .sigdata or .iso file", kInspectHelp, {}, RunInspect},
+  };
+  return kCommands;
+}
+
+}  // namespace vxtool
