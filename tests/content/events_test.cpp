@@ -25,23 +25,25 @@ struct Events {
   }
 };
 
-using EventsTest = ContentTest;
+// The events outlive the controller's threads: TearDown ends the library
+// before members go.
+class EventsTest : public ContentTest {
+ protected:
+  Events events;
+};
 
 TEST_F(EventsTest, ScrollingTheForegroundReportsThePosition) {
   OpenPad(kFaxon);
-  Events events;
   VXControlSetCallback(&Events::Callback, &events);
   ASSERT_EQ(VXDisplaySetScrollPos(0, 240), 0);
   ASSERT_EQ(VXDisplaySetScrollPos(0, 240), 0);  // no move, no event
   std::lock_guard lock(events.mu);
   ASSERT_EQ(events.scroll.size(), 1u);
   EXPECT_EQ(events.scroll[0], (std::vector<int>{0, 240}));
-  VXControlSetCallback(nullptr, nullptr);
 }
 
 TEST_F(EventsTest, ErasingTheForegroundAfterAConfirmedSignatureDropsIt) {
   OpenPad(kFaxon, true);
-  Events events;
   VXControlSetCallback(&Events::Callback, &events);
   ASSERT_EQ(VXSignatureStart(), 0);
   {
@@ -50,7 +52,6 @@ TEST_F(EventsTest, ErasingTheForegroundAfterAConfirmedSignatureDropsIt) {
   }
   ASSERT_TRUE(sim_->WaitPenIdle(30000));
   ASSERT_GT(VXSignatureConfirm(), 0);
-  VXControlSetCallback(nullptr, nullptr);
   int l, t, r, b;
   ASSERT_EQ(VXSignatureGetBounds(&l, &t, &r, &b, 0), 0);
 
