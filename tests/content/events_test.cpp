@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "commands/sensor/sensor_commands.h"
 #include "content_fixture.h"
 
 namespace contenttest {
@@ -29,6 +30,25 @@ struct Events {
 // before members go.
 class EventsTest : public ContentTest {
  protected:
+  // Waits until the library has taken every sample the pad sent (the count
+  // recorded stays the same and nothing is left unread), so that nothing
+  // reaches the point store later.
+  void WaitUntilAllSamplesTaken() {
+    uint32_t last = UINT32_MAX;
+    int stable = 0;
+    for (int i = 0; i < 600 && stable < 5; ++i) {
+      uint32_t unread = 1, written = 0;
+      {
+        std::lock_guard lock(Controller()->LibraryLock());
+        ASSERT_EQ(vx::commands::APIGetReadPoints(Controller()->OpenIndex(), &unread, &written, 0), 0);
+      }
+      stable = unread == 0 && written == last ? stable + 1 : 0;
+      last = written;
+      ::usleep(50 * 1000);
+    }
+    ASSERT_EQ(stable, 5) << "samples still arriving";
+  }
+
   Events events;
 };
 
@@ -51,6 +71,7 @@ TEST_F(EventsTest, ErasingTheForegroundAfterAConfirmedSignatureDropsIt) {
     ASSERT_TRUE(events.cv.wait_for(lock, std::chrono::seconds(30), [&] { return events.points > 10; }));
   }
   ASSERT_TRUE(sim_->WaitPenIdle(30000));
+  WaitUntilAllSamplesTaken();
   ASSERT_GT(VXSignatureConfirm(), 0);
   int l, t, r, b;
   ASSERT_EQ(VXSignatureGetBounds(&l, &t, &r, &b, 0), 0);
