@@ -304,8 +304,10 @@ VXPAD_EXPORT(int, VXSignatureSetSecureMode, (BOOL enable))
 /* The signature as this library's enciphered SignData container. Two calls:
  * NULL buffer for the size, then the data. -84 in secure mode. */
 VXPAD_EXPORT(int, VXSignatureGetSignData, (BYTE* data, int* size))
-/* The signature as an ISO/IEC 19794-7 record; custom data: `customCount`
- * blocks of `customSize` bytes placed in the extended data. Two calls. */
+/* The signature as an ISO/IEC 19794-7 record. Options 0x1 adds the extended
+ * data; with it, `customSize` bytes of caller data holding `customCount`
+ * blocks are appended unchanged (only when the pointer is set and both
+ * numbers are at least 1). Two calls. -84 in secure mode. */
 VXPAD_EXPORT(int, VXSignatureGetIsoData, (BYTE* data, int* size, int options, BYTE* customData, int customSize, int customCount))
 
 /* ---- Sensor family -------------------------------------------------------- */

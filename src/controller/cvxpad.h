@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "platform/bitmap_handle.h"
 #include "platform/text/font_spec.h"
 #include "platform/thread.h"
+#include "sigdata/container/aes_bio_data_helper.h"
 
 namespace vx::controller {
 
@@ -370,6 +372,21 @@ class CVXPad {
   void ContentAfterOpen();
   void ContentBeforeClose();
   const std::optional<platform::FontSpec>& Font() const { return font_; }
+
+  // ---- Biometric data of the signature (signature_biometric.cpp) -----------
+
+  // The stored points as a SignData container of `format` (10: the points;
+  // 11: the pad's own block through `helper`) into `out`. headerOverride,
+  // when given, is a container header from offset 8 whose sensor values
+  // replace the pad's for this container (no pad needed then for format 10).
+  // Refused with -84 for format 10 while secure signing hides the points.
+  int CreateSignData(std::vector<uint8_t>* out, uint32_t format, uint32_t options,
+                     std::span<const uint8_t> headerOverride = {},
+                     sigdata::IAesBioDataHelper* helper = nullptr);
+  // The stored points as an ISO time-series record into `out`; options 0x1
+  // adds the extended data with `customData` (`customCount` blocks).
+  int SignatureGetIsoData(std::vector<uint8_t>* out, int options, std::span<const uint8_t> customData,
+                          int customCount);
 
  protected:
   std::unique_ptr<TempData> tempData_;

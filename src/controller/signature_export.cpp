@@ -9,12 +9,6 @@
 
 namespace vx::controller {
 
-namespace {
-// Status codes of the signature helpers are public codes; the controller
-// works with its own (public - 100).
-int ControllerStatus(int status) { return status < 0 ? status - kControllerOffset : status; }
-}  // namespace
-
 int CVXPad::SignatureGetState() {
   LogScope scope(*this, "CVXPad::SignatureGetState()");
   return scope.Return(signState_ == SignState::kCapturing ? 1 : 0);
@@ -23,10 +17,10 @@ int CVXPad::SignatureGetState() {
 int CVXPad::SaveSignatureImage(std::vector<uint8_t>* stream, const char16_t* path,
                                const SignatureImageRequest& request) {
   LogScope scope(*this, "CVXPad::SaveSignatureImage()");
-  if (signState_ == SignState::kCapturing) return scope.Return(ControllerStatus(-12));
+  if (signState_ == SignState::kCapturing) return scope.Return(ToControllerStatus(-12));
   SignatureImagePlan plan;
-  if (int rc = PlanSignatureImage(request, false, plan); rc < 0) return scope.Return(ControllerStatus(rc));
-  if (signStore_.Points().empty()) return scope.Return(ControllerStatus(-17));
+  if (int rc = PlanSignatureImage(request, false, plan); rc < 0) return scope.Return(ToControllerStatus(rc));
+  if (signStore_.Points().empty()) return scope.Return(ToControllerStatus(-17));
   if (int rc = CheckOpen(); rc < 0) return scope.Return(rc);
   SignatureImageContext context;
   context.signTimeText = signTimeText_;
@@ -39,7 +33,7 @@ int CVXPad::SaveSignatureImage(std::vector<uint8_t>* stream, const char16_t* pat
   if (path) utf8 = platform::ToUtf8(path);
   int rc = vx::controller::SaveSignatureImage(signParams_, request, context, stream,
                                               path ? utf8.c_str() : nullptr);
-  return scope.Return(ControllerStatus(rc));
+  return scope.Return(ToControllerStatus(rc));
 }
 
 int CVXPad::SignatureGetBounds(int* left, int* top, int* right, int* bottom, int options) {
@@ -47,7 +41,7 @@ int CVXPad::SignatureGetBounds(int* left, int* top, int* right, int* bottom, int
   if (!left || !top || !right || !bottom) return scope.Return(kCtlNullPointer);
   if (int rc = CheckOpen(); rc < 0) return scope.Return(rc);
   // Without points there is nothing to measure: the image functions' code.
-  if (signStore_.Points().empty()) return scope.Return(ControllerStatus(-17));
+  if (signStore_.Points().empty()) return scope.Return(ToControllerStatus(-17));
   try {
     signParams_.Points = signStore_.Points();
     platform::Rect r = sigdata::SignatureBounds(signParams_);
@@ -63,7 +57,7 @@ int CVXPad::SignatureGetBounds(int* left, int* top, int* right, int* bottom, int
     *bottom = r.bottom;
     return scope.Return(kOk);
   } catch (...) {
-    return scope.Return(ControllerStatus(StatusOfCurrentException()));
+    return scope.Return(ToControllerStatus(StatusOfCurrentException()));
   }
 }
 
@@ -74,7 +68,7 @@ int CVXPad::SignatureScaleToDisplay(int sensorValue) {
   const PadInfo* pad = OpenRecord();
   int rc = ScaleSensorToDisplay(sensorValue, pad->sensorresx, pad->sensorresy, pad->displaywidth,
                                 pad->displayheight);
-  return scope.Return(ControllerStatus(rc));
+  return scope.Return(ToControllerStatus(rc));
 }
 
 }  // namespace vx::controller

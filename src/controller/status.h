@@ -18,6 +18,8 @@ inline constexpr int kErrAlreadyOpen = -6;
 inline constexpr int kErrBadIndex = -8;
 inline constexpr int kErrDisconnected = -22;
 inline constexpr int kErrNotSupported = -25;
+inline constexpr int kErrNoPoints = -17;
+inline constexpr int kErrSecureSignMode = -84;
 inline constexpr int kErrInitFailed = -97;
 
 // Controller codes: the public code minus 100.
@@ -31,6 +33,8 @@ inline constexpr int kCtlAlreadyOpen = kErrAlreadyOpen - kControllerOffset;     
 inline constexpr int kCtlBadIndex = kErrBadIndex - kControllerOffset;                // -108
 inline constexpr int kCtlDisconnected = kErrDisconnected - kControllerOffset;        // -122
 inline constexpr int kCtlNotSupported = kErrNotSupported - kControllerOffset;        // -125
+inline constexpr int kCtlNoPoints = kErrNoPoints - kControllerOffset;                // -117
+inline constexpr int kCtlSecureSignMode = kErrSecureSignMode - kControllerOffset;    // -184
 inline constexpr int kCtlInitFailed = kErrInitFailed - kControllerOffset;            // -197
 
 // -200..-101 become -100..-1; every other value passes unchanged.
@@ -38,6 +42,16 @@ constexpr int ToPublicStatus(int status) {
   return static_cast<uint32_t>(status) + 200u <= 99u ? status + kControllerOffset : status;
 }
 
+// A public error code (-99..-1) as the controller logs it; every other value
+// passes unchanged. Used for the codes the command layer and the signature
+// helpers hand back.
+constexpr int ToControllerStatus(int status) {
+  return status < 0 && status >= -99 ? status - kControllerOffset : status;
+}
+
+static_assert(ToControllerStatus(-17) == -117);
+static_assert(ToControllerStatus(-120) == -120);
+static_assert(ToControllerStatus(0) == 0);
 static_assert(ToPublicStatus(-105) == -5);
 static_assert(ToPublicStatus(-200) == -100);
 static_assert(ToPublicStatus(-101) == -1);
