@@ -236,7 +236,7 @@ TEST_F(CapturedSignature, SignDataGivesBackThePointsUnderEveryOption) {
 
   // The tool's inspect reads it back.
   std::ostringstream out;
-  ASSERT_EQ(vxpad::InspectFile(WriteFile("captured.sigdata", exported), out), 0) << out.str();
+  ASSERT_EQ(vxtool::InspectFile(WriteFile("captured.sigdata", exported), out), 0) << out.str();
   EXPECT_TRUE(Has(out.str(), "model type:      122 (Tolvarin Faxon serial)")) << out.str();
   EXPECT_TRUE(Has(out.str(), "points:          " + std::to_string(expected.size()) + " (")) << out.str();
 }
@@ -309,7 +309,7 @@ TEST_F(CapturedSignature, IsoRecordHoldsTheCapturedChannelsAndSamples) {
   EXPECT_EQ(r.customData, t.custom);
 
   std::ostringstream out;
-  ASSERT_EQ(vxpad::InspectFile(WriteFile("captured.iso", record), out), 0) << out.str();
+  ASSERT_EQ(vxtool::InspectFile(WriteFile("captured.iso", record), out), 0) << out.str();
   EXPECT_TRUE(Has(out.str(), "samples:         " + std::to_string(points.size()) + "\n")) << out.str();
 }
 

@@ -22,7 +22,7 @@ using namespace vx::sigdata::testutil;
 
 std::string Inspect(const std::vector<uint8_t>& bytes, int expected = 0) {
   std::ostringstream out;
-  EXPECT_EQ(vxpad::InspectBytes(bytes, "sig", out), expected) << out.str();
+  EXPECT_EQ(vxtool::InspectBytes(bytes, "sig", out), expected) << out.str();
   return out.str();
 }
 
@@ -161,7 +161,7 @@ TEST(Inspect, FilesItCannotShow) {
     EXPECT_TRUE(Has(text, c.message)) << c.what << ": " << text;
   }
   std::ostringstream out;
-  EXPECT_EQ(vxpad::InspectFile("/nonexistent/sig.iso", out), -26);
+  EXPECT_EQ(vxtool::InspectFile("/nonexistent/sig.iso", out), -26);
   EXPECT_TRUE(Has(out.str(), "cannot open /nonexistent/sig.iso")) << out.str();
 }
 
@@ -173,7 +173,7 @@ TEST(Inspect, ReadsTheFileItIsGiven) {
   const std::string path = std::string(VX_BUILD_DIR) + "/inspect_" + std::to_string(::getpid()) + ".iso";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(iso.data()), std::streamsize(iso.size()));
   std::ostringstream out;
-  EXPECT_EQ(vxpad::InspectFile(path, out), 0);
+  EXPECT_EQ(vxtool::InspectFile(path, out), 0);
   EXPECT_TRUE(Has(out.str(), path + ": " + std::to_string(iso.size()) + " bytes\n")) << out.str();
   EXPECT_TRUE(Has(out.str(), "samples:         12\n")) << out.str();
   std::remove(path.c_str());

@@ -12,7 +12,7 @@
 #include "sigdata/iso/iso_writer.h"
 #include "sigdata/model_types.h"
 
-namespace vxpad {
+namespace vxtool {
 
 namespace {
 
@@ -213,4 +213,4 @@ int InspectFile(const std::string& path, std::ostream& out) {
   return InspectBytes(data, path, out);
 }
 
-}  // namespace vxpad
+}  // namespace vxtool

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace vxpad {
+namespace vxtool {
 
 // Reads `path`, recognises the kind of file and prints its header fields,
 // channels, point count and the first samples to `out`. Returns 0, or a
@@ -20,4 +20,4 @@ int InspectFile(const std::string& path, std::ostream& out);
 // The same for bytes already in memory; `name` only labels the output.
 int InspectBytes(std::span<const uint8_t> data, const std::string& name, std::ostream& out);
 
-}  // namespace vxpad
+}  // namespace vxtool
