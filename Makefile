@@ -38,7 +38,9 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
 
-demo: build
+# The demo needs only the tool, the simulator and the library.
+demo: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target vxpad vxpadsim
 	./scripts/demo
 
 bench: build

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 
@@ -130,6 +131,31 @@ TEST_F(VxpadTest, SignWritesImagesSignDataAndIsoRecord) {
   EXPECT_EQ(iso.compare(0, 8, std::string("SDI\0 10\0", 8)), 0);
   for (const std::string& file : {png, tif, dir_ + "/sig.sigdata", dir_ + "/sig.iso"})
     EXPECT_NE(r.out.find("wrote " + file), std::string::npos) << r.out;
+
+  // The ISO record has one sample per captured point; SignData drops repeated ones.
+  const Result iso = Vxpad({"inspect", dir_ + "/sig.iso"});
+  ASSERT_EQ(iso.exitCode, 0) << iso.out << iso.err;
+  ASSERT_TRUE(std::regex_search(iso.out, m, std::regex("samples: +([0-9]+)"))) << iso.out;
+  EXPECT_EQ(std::stoi(m[1]), points);
+  const Result container = Vxpad({"inspect", dir_ + "/sig.sigdata"});
+  ASSERT_EQ(container.exitCode, 0) << container.out << container.err;
+  ASSERT_TRUE(std::regex_search(container.out, m, std::regex("points: +([0-9]+)"))) << container.out;
+  EXPECT_GT(std::stoi(m[1]), 0);
+  EXPECT_LE(std::stoi(m[1]), points);
+}
+
+TEST_F(VxpadTest, InspectRefusesOtherFiles) {
+  const std::string text = dir_ + "/notes.txt";
+  {
+    std::ofstream(text) << "not a signature\n";
+  }
+  const Result r = Vxpad({"inspect", text});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("One of the parameters that were passed contains an invalid value. (-3)"), std::string::npos)
+      << r.out << r.err;
+  const Result missing = Vxpad({"inspect", dir_ + "/none.iso"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("Error while reading or writing a file. (-26)"), std::string::npos) << missing.err;
 }
 
 TEST_F(VxpadTest, SignGivesUpWhenNobodySigns) {

@@ -9,8 +9,14 @@ namespace vxtool {
 
 int RunInspect(const Arguments& args) {
   if (args.Positional().size() != 1) throw UsageError("inspect needs exactly one FILE");
-  const int rc = InspectFile(args.Positional().front(), std::cout);
-  return rc < 0 ? 1 : 0;
+  const std::string& path = args.Positional().front();
+  const int rc = InspectFile(path, std::cout);
+  if (rc < 0) {
+    // The message table lives in the library; a session just for the text.
+    Library library("");
+    throw LibraryError("reading " + path, rc);
+  }
+  return 0;
 }
 
 }  // namespace vxtool
