@@ -55,6 +55,16 @@ struct Png {
   bool ok = false;
   unsigned width = 0, height = 0;
   size_t darkPixels = 0;
+  std::vector<png_byte> grey;  // one byte per pixel, row by row
+
+  // Dark pixels in the rectangle [x0, x1) x [y0, y1).
+  size_t DarkIn(unsigned x0, unsigned y0, unsigned x1, unsigned y1) const {
+    size_t n = 0;
+    for (unsigned y = y0; y < y1 && y < height; ++y)
+      for (unsigned x = x0; x < x1 && x < width; ++x)
+        if (grey[static_cast<size_t>(y) * width + x] < 128) ++n;
+    return n;
+  }
 };
 
 Png DecodePng(const std::string& path) {
@@ -73,7 +83,20 @@ Png DecodePng(const std::string& path) {
   result.height = image.height;
   for (png_byte p : pixels)
     if (p < 128) ++result.darkPixels;
+  result.grey = std::move(pixels);
   return result;
+}
+
+// A black square, as a picture to show on the pad.
+bool WriteBlackSquare(const std::string& path, unsigned side) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = side;
+  image.height = side;
+  image.format = PNG_FORMAT_GRAY;
+  const std::vector<png_byte> black(static_cast<size_t>(side) * side, 0);
+  return png_image_write_to_file(&image, path.c_str(), 0, black.data(), 0, nullptr) != 0;
 }
 
 uint32_t Le32(const std::string& bytes, size_t at) {
@@ -133,9 +156,9 @@ TEST_F(VxpadTest, SignWritesImagesSignDataAndIsoRecord) {
     EXPECT_NE(r.out.find("wrote " + file), std::string::npos) << r.out;
 
   // The ISO record has one sample per captured point; SignData drops repeated ones.
-  const Result iso = Vxpad({"inspect", dir_ + "/sig.iso"});
-  ASSERT_EQ(iso.exitCode, 0) << iso.out << iso.err;
-  ASSERT_TRUE(std::regex_search(iso.out, m, std::regex("samples: +([0-9]+)"))) << iso.out;
+  const Result record = Vxpad({"inspect", dir_ + "/sig.iso"});
+  ASSERT_EQ(record.exitCode, 0) << record.out << record.err;
+  ASSERT_TRUE(std::regex_search(record.out, m, std::regex("samples: +([0-9]+)"))) << record.out;
   EXPECT_EQ(std::stoi(m[1]), points);
   const Result container = Vxpad({"inspect", dir_ + "/sig.sigdata"});
   ASSERT_EQ(container.exitCode, 0) << container.out << container.err;
@@ -156,6 +179,34 @@ TEST_F(VxpadTest, InspectRefusesOtherFiles) {
   const Result missing = Vxpad({"inspect", dir_ + "/none.iso"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("Error while reading or writing a file. (-26)"), std::string::npos) << missing.err;
+}
+
+// Text and image reach the pad's screen (the simulator's screenshot at exit);
+// --keep draws over the screen, without it the screen is erased first.
+TEST_F(VxpadTest, TextAndImageReachTheScreen) {
+  const std::string square = dir_ + "/square.png";
+  ASSERT_TRUE(WriteBlackSquare(square, 60));
+  struct Case {
+    bool keep;
+    bool textStays;
+  } cases[] = {{true, true}, {false, false}};
+  for (const auto& c : cases) {
+    const std::string shot = dir_ + "/screen.png";
+    StartPad({"--model", "16", "--screenshot", shot});  // 800 x 480
+    Result r = Vxpad({"text", "--x", "10", "--y", "10", "--size", "60", "MMMM"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> image = {"image", "--x", "500", "--y", "300", square};
+    if (c.keep) image.insert(image.begin() + 1, "--keep");
+    r = Vxpad(image);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    sim_->Stop();
+    const Png screen = DecodePng(shot);
+    ASSERT_TRUE(screen.ok);
+    EXPECT_EQ(screen.width, 800u);
+    EXPECT_EQ(screen.DarkIn(500, 300, 560, 360), 3600u) << "keep " << c.keep;
+    EXPECT_EQ(screen.DarkIn(0, 0, 400, 200) > 500, c.textStays) << "keep " << c.keep;
+    sim_.reset();
+  }
 }
 
 TEST_F(VxpadTest, SignGivesUpWhenNobodySigns) {

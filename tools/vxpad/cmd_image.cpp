@@ -18,7 +18,7 @@ int RunImage(const Arguments& args) {
 
   Library library(PortList(args));
   library.PadCount();
-  OpenPad open(index, true);
+  OpenPad open(index, !args.Has("keep"));
   VXTOOL_REQUIRE(VXDisplaySetImageFromFile);
   Check(VXDisplaySetImageFromFile(x, y, ToWide(source).c_str()), "showing \"" + source + "\"");
   std::printf("image shown on pad %d\n", index);

@@ -22,7 +22,7 @@ int RunText(const Arguments& args) {
   Library library(PortList(args));
   library.PadCount();
   const PadInfo pad = ReadPadInfo(index);
-  OpenPad open(index, true);
+  OpenPad open(index, !args.Has("keep"));
   ApplyFont(args, pad.model);
   if (placed) {
     VXTOOL_REQUIRE(VXDisplaySetText);

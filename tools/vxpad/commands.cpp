@@ -30,7 +30,7 @@ const char kInfoHelp[] =
 
 const char kTextHelp[] =
     "usage: vxpad text [--pad N] [--ports LIST] [--font NAME] [--size S]\n"
-    "                  [--x X --y Y] TEXT...\n"
+    "                  [--x X --y Y] [--keep] TEXT...\n"
     "\n"
     "Erases the pad's display and shows TEXT (several arguments are joined with\n"
     "spaces). Without --x/--y the text is centred on the display; with them its\n"
@@ -39,16 +39,18 @@ const char kTextHelp[] =
     "  --font NAME    font face (default \"Arial\")\n"
     "  --size S       font height in pixels, 12 to 200 (default 40; 20 on Varen\n"
     "                 and Quil pads)\n"
-    "  --x X, --y Y   position of the text (0 when only the other is given)\n";
+    "  --x X, --y Y   position of the text (0 when only the other is given)\n"
+    "  --keep         draw over what the pad shows instead of erasing it first\n";
 
 const char kImageHelp[] =
-    "usage: vxpad image [--pad N] [--ports LIST] [--x X --y Y] FILE|URL\n"
+    "usage: vxpad image [--pad N] [--ports LIST] [--x X --y Y] [--keep] FILE|URL\n"
     "\n"
     "Erases the pad's display and shows an image file (PNG, JPEG, BMP, GIF,\n"
     "TIFF) or an image downloaded from an http:// or https:// URL, with its\n"
     "top-left corner at (X, Y) (default 0, 0).\n"
     "\n" PAD_OPTIONS_HELP
-    "  --x X, --y Y   position of the image in display pixels\n";
+    "  --x X, --y Y   position of the image in display pixels\n"
+    "  --keep         draw over what the pad shows instead of erasing it first\n";
 
 const char kSignHelp[] =
     "usage: vxpad sign [--pad N] [--ports LIST] --out FILE [--out FILE...]\n"
@@ -107,8 +109,8 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> kCommands = {
       {"list", "list the pads found", kListHelp, {{"ports"}}, RunList},
       {"info", "show one pad's details", kInfoHelp, PadOptions(), RunInfo},
-      {"text", "show text on a pad", kTextHelp, PadOptions({{"font"}, {"size"}, {"x"}, {"y"}}), RunText},
-      {"image", "show an image file or URL on a pad", kImageHelp, PadOptions({{"x"}, {"y"}}), RunImage},
+      {"text", "show text on a pad", kTextHelp, PadOptions({{"font"}, {"size"}, {"x"}, {"y"}, {"keep", false}}), RunText},
+      {"image", "show an image file or URL on a pad", kImageHelp, PadOptions({{"x"}, {"y"}, {"keep", false}}), RunImage},
       {"sign", "capture a signature and save it", kSignHelp,
        PadOptions({{"out"}, {"format"}, {"timeout"}, {"idle"}, {"prompt"}, {"font"}, {"size"}, {"pen-width"}}),
        RunSign},
