@@ -44,9 +44,6 @@ class VxpadTest : public ::testing::Test {
   }
   Result Vxpad(const std::vector<std::string>& args) const { return vxpadtest::Run(kVxpad, args, Env()); }
 
-  // A library without the capture functions cannot sign; vxpad names the missing one.
-  static bool LacksExport(const Result& r) { return r.err.find("this VXPadLib build has no") != std::string::npos; }
-
   std::string dir_;
   std::unique_ptr<Simulator> sim_;
 };
@@ -126,7 +123,6 @@ TEST_F(VxpadTest, SignWritesImagesSignDataAndIsoRecord) {
   const std::string png = dir_ + "/sig.png", tif = dir_ + "/sig.tif";
   const Result r = Vxpad({"sign", "--out", png, "--out", tif, "--prompt", "Please sign", "--idle", "1",
                           "--timeout", "120"});
-  if (LacksExport(r)) GTEST_SKIP() << r.err;
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex("points: ([0-9]+)"))) << r.out;
@@ -212,7 +208,6 @@ TEST_F(VxpadTest, TextAndImageReachTheScreen) {
 TEST_F(VxpadTest, SignGivesUpWhenNobodySigns) {
   StartPad({"--model", "32"});
   const Result r = Vxpad({"sign", "--out", dir_ + "/sig.png", "--timeout", "1"});
-  if (LacksExport(r)) GTEST_SKIP() << r.err;
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("no signature within 1 s"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/sig.png"));

@@ -4,7 +4,6 @@
 #include "VXPadLib.h"
 #include "commands.h"
 #include "library.h"
-#include "optional_exports.h"
 #include "wide_text.h"
 
 namespace vxtool {
@@ -19,7 +18,6 @@ int RunImage(const Arguments& args) {
   Library library(PortList(args));
   library.PadCount();
   OpenPad open(index, !args.Has("keep"));
-  VXTOOL_REQUIRE(VXDisplaySetImageFromFile);
   Check(VXDisplaySetImageFromFile(x, y, ToWide(source).c_str()), "showing \"" + source + "\"");
   std::printf("image shown on pad %d\n", index);
   return 0;

@@ -16,7 +16,6 @@
 #include "commands.h"
 #include "image_format.h"
 #include "library.h"
-#include "optional_exports.h"
 #include "pad_display.h"
 #include "pad_names.h"
 #include "sign_policy.h"
@@ -199,18 +198,12 @@ int RunSign(const Arguments& args) {
   const std::string prompt = args.Text("prompt");
   const int index = PadIndex(args);
 
-  VXTOOL_REQUIRE(VXSignatureStart);
-  VXTOOL_REQUIRE(VXSignatureConfirm);
-  VXTOOL_REQUIRE(VXSignatureCancel);
-  VXTOOL_REQUIRE(VXSignatureGetSignData);
-  VXTOOL_REQUIRE(VXSignatureGetIsoData);
 
   Library library(PortList(args));
   library.PadCount();
   const PadInfo pad = ReadPadInfo(index);
   OpenPad open(index, true);
   if (!prompt.empty()) {
-    VXTOOL_REQUIRE(VXSensorSetSignRect);
     ApplyFont(args, pad.model);
     const int width = Check(VXDisplayGetWidth(), "display width");
     const int height = Check(VXDisplayGetHeight(), "display height");

@@ -4,7 +4,6 @@
 #include "VXPadLib.h"
 #include "commands.h"
 #include "library.h"
-#include "optional_exports.h"
 #include "pad_display.h"
 #include "wide_text.h"
 
@@ -25,7 +24,6 @@ int RunText(const Arguments& args) {
   OpenPad open(index, !args.Has("keep"));
   ApplyFont(args, pad.model);
   if (placed) {
-    VXTOOL_REQUIRE(VXDisplaySetText);
     Check(VXDisplaySetText(x, y, 0, ToWide(text).c_str()), "showing text");
   } else {
     ShowCentredText(0, 0, 0, 0, text);

@@ -2,7 +2,6 @@
 
 #include "VXPadLib.h"
 #include "library.h"
-#include "optional_exports.h"
 #include "pad_names.h"
 #include "wide_text.h"
 
@@ -15,12 +14,10 @@ void ApplyFont(const Arguments& args, int model) {
   const int fallback = (family == "Varen" || family == "Quil") ? 20 : 40;
   const int size = args.Int("size", fallback, 12, 200);
   const std::string face = args.Text("font", "Arial");
-  VXTOOL_REQUIRE(VXDisplaySetFont);
   Check(VXDisplaySetFont(ToWide(face).c_str(), size, 0), "font \"" + face + "\" size " + std::to_string(size));
 }
 
 void ShowCentredText(int left, int top, int width, int height, const std::string& text) {
-  VXTOOL_REQUIRE(VXDisplaySetTextInRect);
   // Alignment 4 centres one line both ways; several lines are centred from the top.
   const int alignment = text.find('\n') == std::string::npos ? 4 : 1;
   Check(VXDisplaySetTextInRect(left, top, width, height, alignment, ToWide(text).c_str(), 0), "showing text");
