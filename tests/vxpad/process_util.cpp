@@ -51,6 +51,57 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+Process::Process(const std::string& program, const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& env) {
+  char dir[] = "/tmp/vxpad-proc-XXXXXX";
+  if (!::mkdtemp(dir)) return;
+  dir_ = dir;
+  const std::string outPath = dir_ + "/out", errPath = dir_ + "/err";
+  auto argv = Argv(program, args);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+    ::dup2(::open("/dev/null", O_RDONLY), 0);
+    ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+}
+
+bool Process::WaitForError(const std::string& text, int limitSeconds) {
+  const auto deadline = Clock::now() + std::chrono::seconds(limitSeconds);
+  while (Clock::now() < deadline) {
+    if (ReadFile(dir_ + "/err").find(text) != std::string::npos) return true;
+    int status = 0;
+    if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+Result Process::Finish(int limitSeconds) {
+  Result result;
+  if (pid_ > 0) result.exitCode = WaitFor(pid_, Clock::now() + std::chrono::seconds(limitSeconds));
+  pid_ = -1;
+  result.out = ReadFile(dir_ + "/out");
+  result.err = ReadFile(dir_ + "/err");
+  return result;
+}
+
+Process::~Process() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  if (!dir_.empty()) {
+    ::unlink((dir_ + "/out").c_str());
+    ::unlink((dir_ + "/err").c_str());
+    ::rmdir(dir_.c_str());
+  }
+}
+
 Result Run(const std::string& program, const std::vector<std::string>& args,
            const std::map<std::string, std::string>& env, int limitSeconds, const std::string* input) {
   char dir[] = "/tmp/vxpad-run-XXXXXX";

@@ -16,6 +16,26 @@ struct Result {
 Result Run(const std::string& program, const std::vector<std::string>& args,
            const std::map<std::string, std::string>& env, int limitSeconds = 180, const std::string* input = nullptr);
 
+// A program left running while the test goes on; its output goes to files.
+class Process {
+ public:
+  Process(const std::string& program, const std::vector<std::string>& args,
+          const std::map<std::string, std::string>& env);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  int pid() const { return pid_; }
+  // Waits until stderr holds `text`; false after `limitSeconds` or when the program ended.
+  bool WaitForError(const std::string& text, int limitSeconds = 120);
+  // Waits for the end (killing the program after `limitSeconds`).
+  Result Finish(int limitSeconds = 180);
+
+ private:
+  int pid_ = -1;
+  std::string dir_;
+};
+
 // vxpadsim on a pseudo-terminal linked at `path`; stopped with SIGTERM when
 // the object goes.
 class Simulator {

@@ -2,6 +2,7 @@
 // real pseudo-terminal.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <cstring>
@@ -211,6 +212,23 @@ TEST_F(VxpadTest, SignGivesUpWhenNobodySigns) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("no signature within 1 s"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/sig.png"));
+}
+
+// Ctrl-C while waiting for the signer cancels the capture: exit 130, and the
+// pad starts the next capture as usual.
+TEST_F(VxpadTest, InterruptCancelsTheCapture) {
+  StartPad({"--model", "16"});
+  Process sign(kVxpad, {"sign", "--out", dir_ + "/sig.png", "--timeout", "120"}, Env());
+  ASSERT_TRUE(sign.WaitForError("press Enter to confirm")) << sign.Finish(1).err;
+  ::kill(sign.pid(), SIGINT);
+  const Result r = sign.Finish();
+  EXPECT_EQ(r.exitCode, 130) << r.err;
+  EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/sig.png"));
+
+  const Result again = Vxpad({"sign", "--out", dir_ + "/sig.png", "--timeout", "1"});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.err.find("no signature within 1 s"), std::string::npos) << again.err;
 }
 
 // Wrong command lines: a message naming the mistake and exit status 2;

@@ -117,7 +117,6 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 // Runs the capture until the policy confirms; the number of points.
 int CaptureSignature(const SignPolicy& policy, CaptureMonitor& monitor) {
-  InterruptGuard interrupts;
   Check(VXSignatureStart(), "starting the capture");
   const Clock::time_point start = Clock::now();
   monitor.Restart();
@@ -214,6 +213,7 @@ int RunSign(const Arguments& args) {
   }
 
   CaptureMonitor monitor;
+  InterruptGuard interrupts;
   std::fprintf(stderr, "sign on pad %d (%s %d, %s); ", index, ModelFamily(pad.model).c_str(), pad.model,
                pad.serial.c_str());
   if (policy.idleSeconds > 0) std::fprintf(stderr, "lift the pen for %g s or ", policy.idleSeconds);
