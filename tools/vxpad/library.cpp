@@ -27,7 +27,15 @@ int Check(int status, const std::string& what) {
 
 Library::Library(const std::string& ports) {
   VXControlSetAppName(u"vxpad");
-  if (!ports.empty()) Check(VXDeviceSetComPort(ToWide(ports).c_str()), "port list \"" + ports + "\"");
+  if (ports.empty()) return;
+  const int rc = VXDeviceSetComPort(ToWide(ports).c_str());
+  if (rc < 0) {
+    // No destructor runs for a constructor that throws: end the session here,
+    // or the library's threads would hold up the process exit.
+    LibraryError error("port list \"" + ports + "\"", rc);
+    VXControlExit();
+    throw error;
+  }
 }
 
 Library::~Library() { VXControlExit(); }
