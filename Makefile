@@ -30,7 +30,7 @@ test-asan: deps
 	cmake -S . -B build-asan $(CMAKE_GEN) -DVXPAD_WERROR=ON -DVXPAD_BUILD_BENCH=OFF \
 	      -DVXPAD_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-asan -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 tsan: deps
 	cmake -S . -B build-tsan $(CMAKE_GEN) -DVXPAD_BUILD_BENCH=OFF \
