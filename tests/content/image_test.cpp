@@ -2,6 +2,8 @@
 #include <dirent.h>
 #include <sys/socket.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,33 @@ TEST_F(ImageTest, StoredImageIsDrawnIntoTheForeground) {
   EXPECT_EQ(VXDisplaySetImageFromStore(99), -3);
   ASSERT_EQ(VXDisplaySetImageFromStore(0), 0);
   ExpectSavedImageIsScreen();
+}
+
+}  // namespace
+}  // namespace contenttest
+
+namespace contenttest {
+namespace {
+
+TEST_F(ImageTest, PasswordsInUrlsAreNotLogged) {
+  OpenPad(kFaxon);
+  const std::string logDir = dir_ + "/logs";
+  std::filesystem::create_directory(logDir);
+  ASSERT_EQ(VXControlSetLogDirectory(Wide(logDir).c_str(), 1), 0);
+  TinyHttpServer server;
+  server.Serve("/p.png", PngBytes(Picture(8, 8)));
+  const std::string url = "http://signer:s3cr3t@127.0.0.1:" + std::to_string(server.port()) + "/p.png";
+  ASSERT_EQ(VXDisplaySetImageFromFile(0, 0, Wide(url).c_str()), 0);
+  EXPECT_NE(server.Requests().at(0).find("Authorization: Basic"), std::string::npos) << "the password is used";
+  VXControlSetLogDirectory(Wide(logDir).c_str(), 0);
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(logDir)) {
+    std::ifstream in(e.path());
+    log += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(log.find("CVXPad::CreateTempFileFromUrl()"), std::string::npos);
+  EXPECT_NE(log.find("http://***@127.0.0.1:"), std::string::npos);
+  EXPECT_EQ(log.find("s3cr3t"), std::string::npos);
 }
 
 }  // namespace

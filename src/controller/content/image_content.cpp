@@ -31,6 +31,20 @@ int StatusOfCodec(platform::CodecStatus status) {
   }
 }
 
+// A URL for the log: a user name and password in it are not written.
+std::u16string ForLog(std::u16string_view path) {
+  const size_t scheme = path.find(u"://");
+  if (scheme == std::u16string_view::npos) return std::u16string(path);
+  const size_t host = scheme + 3;
+  const size_t end = path.find_first_of(u"/?#", host);
+  const size_t at = path.substr(host, end == std::u16string_view::npos ? end : end - host).rfind(u'@');
+  if (at == std::u16string_view::npos) return std::u16string(path);
+  std::u16string out(path.substr(0, host));
+  out += u"***";
+  out += path.substr(host + at);
+  return out;
+}
+
 }  // namespace
 
 int CVXPad::ContentCheck(bool changesDisplay) const {
@@ -79,7 +93,7 @@ int CVXPad::DisplaySetImageFromFile(int x, int y, const char16_t* path) {
 
 int CVXPad::GetHBitmapFromFile(const char16_t* path, uint32_t background, platform::UniqueBitmapHandle* bitmap) {
   constexpr std::string_view kName = "CVXPad::GetHBitmapFromFile()";
-  LogBegin(kName, "begins; szPath =", std::u16string_view(path));
+  LogBegin(kName, "begins; szPath =", ForLog(path));
   // Internal step: the caller gets the controller code.
   auto done = [&](int status) {
     LogReturn(status, kName);
@@ -109,7 +123,7 @@ int CVXPad::GetHBitmapFromFile(const char16_t* path, uint32_t background, platfo
 
 int CVXPad::CreateTempFileFromUrl(const char16_t* url, std::string* tempFile) {
   constexpr std::string_view kName = "CVXPad::CreateTempFileFromUrl()";
-  LogBegin(kName, "begins; szUrl =", std::u16string_view(url));
+  LogBegin(kName, "begins; szUrl =", ForLog(url));
   auto done = [&](int status) {
     LogReturn(status, kName);
     return status;
