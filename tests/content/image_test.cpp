@@ -249,3 +249,33 @@ TEST_F(ImageTest, PasswordsInUrlsAreNotLogged) {
 
 }  // namespace
 }  // namespace contenttest
+
+namespace contenttest {
+namespace {
+
+TEST_F(ImageTest, MonochromeEraseAndSwap) {
+  OpenPad(kQuil);
+  const std::string path = dir_ + "/picture.png";
+  vx::sigdata::EncodeImageToFile(Picture(64, 40), path.c_str(), vx::sigdata::kImagePng, 24);
+  ASSERT_EQ(VXDisplaySetImageFromFile(4, 4, Wide(path).c_str()), 0);
+  ASSERT_EQ(VXDisplayEraseRect(10, 10, 20, 10), 0);
+  ExpectSavedImageIsScreen();
+  ASSERT_EQ(VXDisplayErase(), 0);
+  ASSERT_EQ(VXDisplaySetImageFromFile(30, 20, Wide(path).c_str()), 0);
+  ExpectSavedImageIsScreen();
+}
+
+TEST_F(ImageTest, StripsBeyondTheChangedAreaAreErasedOnce) {
+  OpenPad(kFaxon);
+  vx::controller::DisplayMirror& m = *Controller()->Display();
+  vx::controller::CBufferBitmap& draw = *m.Buffer(m.DrawBuffer());
+  draw.SetChangedArea(vx::platform::Rect{0, 0, 100, 50});
+  ASSERT_EQ(Controller()->CheckAndEraseArea(300, 200), 0);
+  EXPECT_EQ(draw.ChangedArea(), (vx::platform::Rect{0, 0, 300, 200}));
+  // Already covered: nothing to do.
+  ASSERT_EQ(Controller()->CheckAndEraseArea(250, 150), 0);
+  EXPECT_EQ(draw.ChangedArea(), (vx::platform::Rect{0, 0, 300, 200}));
+}
+
+}  // namespace
+}  // namespace contenttest
