@@ -170,3 +170,18 @@ TEST_F(PropertiesTest, BacklightModeSetting) {
 
 }  // namespace
 }  // namespace contenttest
+
+namespace contenttest {
+namespace {
+
+TEST_F(PropertiesTest, RotationIsKeptWhileASignatureIsCaptured) {
+  OpenPad(kFaxon);
+  ASSERT_EQ(VXSignatureStart(), 0);
+  EXPECT_EQ(VXDisplaySetRotation(180), 0);
+  EXPECT_EQ(Controller()->Display()->rotation, 0);
+  ASSERT_EQ(VXSignatureCancel(0), 0);
+  EXPECT_EQ(VXDisplaySetRotation(180), 180);
+}
+
+}  // namespace
+}  // namespace contenttest
