@@ -28,7 +28,14 @@ int RunList(const Arguments& args) {
   std::printf("%-5s  %-11s  %-15s  %-8s  %-10s  %s\n", "index", "model", "serial", "firmware", "connection",
               "port");
   for (int i = 0; i < count; ++i) {
-    const PadInfo pad = ReadPadInfo(i);
+    PadInfo pad;
+    try {
+      pad = ReadPadInfo(i);
+    } catch (const LibraryError& e) {
+      // One pad gone since the search does not hide the others.
+      std::printf("%-5d  %s\n", i, e.what());
+      continue;
+    }
     const std::string model = std::to_string(pad.model) + " " + ModelFamily(pad.model);
     std::printf("%-5d  %-11s  %-15s  %-8s  %-10s  %s\n", i, model.c_str(), pad.serial.c_str(), pad.firmware.c_str(),
                 ConnectionName(pad.connection).c_str(), Where(pad).c_str());
