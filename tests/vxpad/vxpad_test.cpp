@@ -113,6 +113,15 @@ TEST_F(VxpadTest, ListShowsTheSimulatedPad) {
   EXPECT_NE(r.out.find("COM7"), std::string::npos) << r.out;
 }
 
+TEST_F(VxpadTest, InfoShowsTheRecordAndTheDisplay) {
+  StartPad({"--model", "16", "--firmware", "1.40"});
+  const Result r = Vxpad({"info", "--pad", "0"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* expected : {"model          16 (Trell)", "serial         SIM16-01600001", "firmware       1.40",
+                               "connection     serial, COM7", "colour display", "display        800 x 480 pixels"})
+    EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+}
+
 TEST_F(VxpadTest, ListWithoutPadsSaysSo) {
   const Result r = Vxpad({"list"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
