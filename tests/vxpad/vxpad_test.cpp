@@ -223,6 +223,18 @@ TEST_F(VxpadTest, SignGivesUpWhenNobodySigns) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/sig.png"));
 }
 
+// Without a usable SignData key nobody is asked to sign.
+TEST_F(VxpadTest, SignChecksTheSignDataKeyFirst) {
+  StartPad({"--model", "16", "--autosign"});
+  auto env = Env();
+  env["VXPAD_SIGDATA_KEY_FILE"] = dir_ + "/no-such.key";
+  const Result r = vxpadtest::Run(kVxpad, {"sign", "--out", dir_ + "/sig.png", "--idle", "1"}, env);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("no valid SignData key in " + dir_ + "/no-such.key"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("capturing"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/sig.png"));
+}
+
 // Ctrl-C while waiting for the signer cancels the capture: exit 130, and the
 // pad starts the next capture as usual.
 TEST_F(VxpadTest, InterruptCancelsTheCapture) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <vector>
 
 #include "VXPadLib.h"
@@ -18,6 +19,7 @@
 #include "library.h"
 #include "pad_display.h"
 #include "pad_names.h"
+#include "sigdata/container/sign_data_key.h"
 #include "sign_policy.h"
 #include "wide_text.h"
 
@@ -197,6 +199,12 @@ int RunSign(const Arguments& args) {
   const std::string prompt = args.Text("prompt");
   const int index = PadIndex(args);
 
+
+  // The library enciphers the SignData container with the configured key; a
+  // missing or malformed key file would otherwise only show after signing.
+  if (vx::sigdata::WithSignDataKey([](std::span<const uint8_t>) {}) != 0)
+    throw ToolError("no valid SignData key in " + vx::sigdata::SignDataKeyPath() +
+                    "; point VXPAD_SIGDATA_KEY_FILE at the key file (see docs/sigdata.md)");
 
   Library library(PortList(args));
   library.PadCount();
