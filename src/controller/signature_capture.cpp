@@ -313,6 +313,11 @@ int CVXPad::SignatureStop() {
     return scope.Return(status);
   }
 
+  // The pad sent its last samples before it answered the stop: take them in
+  // now, so the count returned covers all of them and no later batch changes
+  // a stopped signature.
+  if (openIndex_ >= 0) OnSign(openIndex_);
+
   SetSignState(SignState::kStopped);
   SetLed(kLedIdle);
   StopTimer(kSensorTimer);

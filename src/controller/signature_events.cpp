@@ -41,6 +41,13 @@ int CVXPad::OnSign(int padIndex) {
     return scope.Return(status);
   }
 
+  // A stopped signature is final: what the link still holds after the stop
+  // was taken in (see SignatureStop) is read off and left out.
+  if (signState_ != SignState::kCapturing && signState_ != SignState::kRetrying) {
+    LogReturn(static_cast<int>(count), scope.Name(), "samples after the capture ended:", 0);
+    return scope.Return(kOk);
+  }
+
   // A Bryla's points are relative to its scrolled display.
   double scrollX = 0, scrollY = 0;
   if (padIndex == openIndex_ && IsPadBryla()) {

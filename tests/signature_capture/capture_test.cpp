@@ -126,6 +126,29 @@ TEST_F(CaptureTest, StateTransitions) {
   EXPECT_EQ(VXSignatureStop(), -5);
 }
 
+// Samples the pad sent before it answered the stop belong to the signature,
+// whether or not the event thread had taken them yet; nothing that arrives
+// later changes a stopped signature.
+TEST_F(CaptureTest, StopTakesInEverySampleSentBeforeIt) {
+  vxsim::Pad& sim = Open(Faxon());
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    events_.Clear();
+    ASSERT_EQ(VXSignatureStart(), 0);
+    for (uint32_t m = 0; m < 8; ++m) {
+      const uint32_t c = 4 * m;
+      sim.Send(PenMessage({{c, 2560, 1600, 512}, {c + 1, 2570, 1600, 512}, {c + 2, 2580, 1600, 512},
+                           {c + 3, 2590, 1600, 512}}));
+    }
+    EXPECT_EQ(VXSignatureStop(), 32) << "no waiting for the events first";
+    EXPECT_EQ(events_.Take().size(), 32u);
+    sim.Send(PenMessage({{40, 2600, 1600, 512}}));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(VXSignatureConfirm(), 32) << "a late sample is left out";
+    EXPECT_EQ(events_.Take().size(), 32u);
+  }
+}
+
 // Faxon pressures: the pad sends Z1 = levels - raw pressure, 0xFFFF for pen
 // up; at 125 Hz the sample counter steps 8 ms and a gap above 16 ms starts a
 // new stroke.
