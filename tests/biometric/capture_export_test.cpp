@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "api/frame.h"
+#include "capture/image_depth.h"
 #include "controller/log/controller_log.h"
 #include "frame/log_util.h"
 #include "inspect.h"
@@ -322,6 +323,39 @@ TEST_F(CapturedSignature, NoPointsGiveTheirCodes) {
   EXPECT_EQ(VXSignatureGetIsoData(nullptr, &size, 1, nullptr, 0, 0), -19);  // no samples to write
   EXPECT_EQ(VXSignatureSaveAsStreamEx(nullptr, &size, 0, 0, 0, 1, 0, 0, 0), -17);
   EXPECT_EQ(size, 0);
+}
+
+TEST_F(CapturedSignature, ImageDepthFollowsPenAndFileType) {
+  Capture();
+  struct Case {
+    const char* what;
+    int fileType, penWidth;
+    COLORREF pen;
+    int options, depth;
+    bool transparent;
+  };
+  const Case cases[] = {
+      {"black pen, no background", 1, 2, 0, 0, 1, false},
+      {"black pen, width 0 shades", 1, 0, 0, 0, 24, false},
+      {"type 11: transparent PNG", 11, 2, 0, 0, 32, true},
+      {"transparency ignored by JPEG", 3, 2, 0, 0x1000, 24, false},
+      {"TIFF, coloured pen", 0, 2, 0x0000FF, 0, 24, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> file = TwoCalls(
+        [&](BYTE* b, int* s) { return VXSignatureSaveAsStreamEx(b, s, 150, 0, 0, c.fileType, c.penWidth, c.pen, c.options); });
+    EXPECT_EQ(vx::test::FileDepth(file, c.fileType == 11 ? 1 : c.fileType), c.depth);
+    vx::platform::DecodedImage img;
+    ASSERT_EQ(vx::platform::DecodeImage(file.data(), file.size(), img), vx::platform::CodecStatus::kOk);
+    bool clear = false, ink = false;
+    for (size_t i = 0; i < img.bgra.size(); i += 4) {
+      clear = clear || img.bgra[i + 3] == 0;
+      ink = ink || (img.bgra[i + 3] == 255 && img.bgra[i] + img.bgra[i + 1] + img.bgra[i + 2] < 600);
+    }
+    EXPECT_EQ(clear, c.transparent);
+    EXPECT_TRUE(ink);
+  }
 }
 
 TEST_F(CapturedSignature, StreamExportHandsOutTheFirstRenderingWithoutRenderingAgain) {

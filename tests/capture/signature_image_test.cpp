@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "capture/image_depth.h"
 #include "controller/signature/signature_image.h"
 #include "platform/codecs/image_codec.h"
 
 namespace vx::controller {
 namespace {
+
+using vx::test::FileDepth;
 
 sigdata::SignDataParams Signature() {
   sigdata::SignDataParams p;
@@ -33,47 +36,6 @@ sigdata::SignDataParams Signature() {
   return p;
 }
 
-uint32_t Get(const std::vector<uint8_t>& b, size_t at, int size, bool little) {
-  uint32_t v = 0;
-  for (int i = 0; i < size; ++i) {
-    uint32_t byte = b.at(at + i);
-    v |= little ? byte << (8 * i) : byte << (8 * (size - 1 - i));
-  }
-  return v;
-}
-
-// Bits per pixel as the file states it.
-int FileDepth(const std::vector<uint8_t>& b, int fileType) {
-  switch (fileType) {
-    case 0: {  // TIFF: BitsPerSample x SamplesPerPixel of the first IFD
-      bool little = b.at(0) == 'I';
-      size_t ifd = Get(b, 4, 4, little);
-      int bits = 1, samples = 1;
-      for (uint32_t n = Get(b, ifd, 2, little), i = 0; i < n; ++i) {
-        size_t e = ifd + 2 + 12 * i;
-        uint32_t tag = Get(b, e, 2, little), count = Get(b, e + 4, 4, little);
-        uint32_t value = Get(b, e + 8, 2, little);
-        if (tag == 258) bits = count == 1 ? int(value) : int(Get(b, Get(b, e + 8, 4, little), 2, little));
-        if (tag == 277) samples = int(value);
-      }
-      return bits * samples;
-    }
-    case 1: {  // PNG IHDR: bit depth and colour type
-      static const int kChannels[] = {1, 0, 3, 1, 2, 0, 4};
-      int type = b.at(25);
-      return b.at(24) * (type == 3 ? 1 : kChannels[type]);
-    }
-    case 2:
-      return int(Get(b, 28, 2, true));
-    case 3:  // JPEG: components of the frame header
-      for (size_t i = 2; i + 9 < b.size(); ++i)
-        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) return 8 * b[i + 9];
-      return -1;
-    default:
-      return -1;
-  }
-}
-
 TEST(SignatureImageTest, DepthAndFileTypeTable) {
   struct Case {
     const char* what;
@@ -90,6 +52,8 @@ TEST(SignatureImageTest, DepthAndFileTypeTable) {
       {"anti-alias asked", 2, 2, 0, 0x400, 24, false},
       {"type 11", 11, 0, 0, 0, 32, true},
       {"type 11, coloured pen", 11, 3, 0x00FF00, 0, 32, true},
+      {"type 11, black fixed pen", 11, 2, 0, 0, 32, true},
+      {"transparent PNG option, black fixed pen", 1, 2, 0, 0x1000, 32, true},
       {"transparent PNG option", 1, 0, 0, 0x1000, 32, true},
       {"transparent ignored by JPEG", 3, 0, 0, 0x1000, 24, false},
       {"TIFF black pen", 0, 2, 0, 0, 1, false},

@@ -23,7 +23,10 @@ int PlanSignatureImage(const SignatureImageRequest& request, bool monochromeDisp
 
   const bool background = (options & kImgBackground) != 0;
   if ((options & (kImgMonochrome | kImgAntiAlias)) == 0) {
-    if (request.penColour == 0 && (monochromeDisplay || !background))
+    // A transparent PNG needs the opacity channel, which a 1-bit image has
+    // not: a black pen would otherwise give an opaque 1-bit file for it.
+    const bool transparent = (options & kImgTransparent) != 0;
+    if (request.penColour == 0 && !transparent && (monochromeDisplay || !background))
       options |= kImgMonochrome;
     else
       options |= kImgAntiAlias;
