@@ -23,6 +23,9 @@ struct DeviceWatch {
   std::mutex lock;  // guards starting and stopping
   platform::Event exitevent{platform::Event::Mode::kManualReset};
   platform::Thread thread;
+  // A process that ends without closing the library destroys the watch
+  // here: tell the thread to end so that its join does not wait in vain.
+  ~DeviceWatch() { exitevent.Set(); }
 };
 
 DeviceWatch& Watch() {
