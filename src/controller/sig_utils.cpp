@@ -7,6 +7,7 @@
 
 #include "controller/cvxpad.h"
 #include "controller/exception_status.h"
+#include "controller/display/pad_family.h"
 #include "controller/status.h"
 #include "platform/utf16.h"
 #include "sigdata/vx_error.h"
@@ -22,9 +23,6 @@ constexpr uint32_t kVersionWord1 = 0xA0002;
 // The ISO vendor block keeps at most this many characters of the name.
 constexpr size_t kSoftwareNameChars = 15;
 
-bool IsVarenModel(uint32_t model) { return model == 1 || model == 2; }
-bool IsMorvaModel(uint32_t model) { return model == 11 || model == 12; }
-bool IsTrellModel(uint32_t model) { return model == 15 || model == 16; }
 constexpr uint32_t kTrellScaleFlag = 0x800;
 
 void RequirePositive(double value, const char* name) {
@@ -78,8 +76,8 @@ int CVXPad::InitSigUtils() {
     s.SampleRate = secureState_ == SecureState::kHardwareSecure ? 125.0
                    : sampleRate_ == kSampleRateUnknown      ? 0.0
                                                              : static_cast<double>(sampleRate_);
-    const bool scale1024 = IsVarenModel(p.modelnumber) || IsMorvaModel(p.modelnumber) ||
-                           (IsTrellModel(p.modelnumber) && (p.capabilities & kTrellScaleFlag) != 0);
+    const bool scale1024 =
+        family::Varen(p) || family::Morva(p) || (family::Trell(p) && (p.capabilities & kTrellScaleFlag) != 0);
     s.MaxPressure = scale1024 ? 1023.0 : static_cast<double>(p.pressurelevels) - 1.0;
 
     RequirePositive(s.SensorWidth, "dSensorWidth");
