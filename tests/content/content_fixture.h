@@ -12,6 +12,7 @@
 #include "VXPadLib.h"
 #include "api/frame.h"
 #include "controller/display/store_hash.h"
+#include "device/device_fixture.h"
 #include "pad.h"
 #include "serial_server.h"
 #include "sigdata/image_decoder.h"
@@ -28,26 +29,10 @@ inline const Model kFaxon{"Faxon", 22, 1, 50};
 inline const Model kBryla{"Bryla", 32, 1, 12};
 inline const Model kQuil{"Quil", 6, 1, 10};
 
-class ContentTest : public ::testing::Test {
+// The scratch directory, the port map and the simulators' lifetime come
+// from the device fixture.
+class ContentTest : public devicetest::DeviceTest {
  protected:
-  void SetUp() override {
-    VXControlExit();
-    char tmpl[] = "/tmp/vxcontent-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ::setenv("VXPAD_REGISTRY_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    VXControlExit();
-    if (server_) server_->Stop();
-    server_.reset();
-    sim_.reset();
-    ::unsetenv("VXPAD_SERIALCOMM");
-    ::unsetenv("VXPAD_REGISTRY_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
   // The simulated pad on COM7, opened as pad 0 with the display erased.
   // With `autosign` the pad signs by itself, at full speed, at every start.
   void OpenPad(const Model& m, bool autosign = false) {
@@ -57,11 +42,7 @@ class ContentTest : public ::testing::Test {
     cfg.model = m.model;
     cfg.fwMajor = m.fwMajor;
     cfg.fwMinor = m.fwMinor;
-    sim_ = std::make_unique<vxsim::Pad>(cfg);
-    server_ = std::make_unique<vxsim::SerialServer>(*sim_);
-    std::string error;
-    ASSERT_TRUE(server_->Start(dir_ + "/COM7", &error)) << error;
-    ::setenv("VXPAD_SERIALCOMM", ("COM7=" + dir_ + "/COM7").c_str(), 1);
+    sim_ = &AddSim(cfg, 7);
     ASSERT_EQ(VXDeviceSetComPort(u"7"), 1);
     ASSERT_EQ(VXDeviceGetCount(), 1);
     ASSERT_EQ(VXDeviceOpen(0, 1), 0);
@@ -112,9 +93,7 @@ class ContentTest : public ::testing::Test {
     EXPECT_GT(ink, 0) << "the screen shows nothing";
   }
 
-  std::string dir_;
-  std::unique_ptr<vxsim::Pad> sim_;
-  std::unique_ptr<vxsim::SerialServer> server_;
+  vxsim::Pad* sim_ = nullptr;  // owned by the device fixture
 };
 
 }  // namespace contenttest

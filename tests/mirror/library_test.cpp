@@ -8,44 +8,26 @@
 
 #include "VXPadLib.h"
 #include "api/frame.h"
+#include "device/device_fixture.h"
 #include "picture.h"
 #include "sim_fixture.h"
 
 namespace vx::controller::test {
 namespace {
 
-class MirrorInLibraryTest : public ::testing::Test {
+class MirrorInLibraryTest : public devicetest::DeviceTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vxmirrorlib-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ::setenv("VXPAD_REGISTRY_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    VXControlExit();
-    if (server_) server_->Stop();
-    ::unsetenv("VXPAD_SERIALCOMM");
-    ::unsetenv("VXPAD_REGISTRY_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
   // A simulated pad on COM7, opened as pad 0 with the display erased.
   void OpenPad(const Family& f) {
     vxsim::PadConfig cfg;
     cfg.model = f.model;
     cfg.fwMajor = f.fwMajor;
     cfg.fwMinor = f.fwMinor;
-    sim_ = std::make_unique<vxsim::Pad>(cfg);
+    sim_ = &AddSim(cfg, 7);
     // Whatever the pad showed before, black here, is gone after opening.
     sim_->WithState([](vxsim::PadState& st) {
       for (vxsim::Surface& d : st.displays) d.Fill(vxsim::kBlack565);
     });
-    server_ = std::make_unique<vxsim::SerialServer>(*sim_);
-    std::string error;
-    ASSERT_TRUE(server_->Start(dir_ + "/COM7", &error)) << error;
-    ::setenv("VXPAD_SERIALCOMM", ("COM7=" + dir_ + "/COM7").c_str(), 1);
     ASSERT_EQ(VXDeviceSetComPort(u"7"), 1);
     ASSERT_EQ(VXDeviceGetCount(), 1);
     ASSERT_EQ(VXDeviceOpen(0, 1), 0);
@@ -54,9 +36,7 @@ class MirrorInLibraryTest : public ::testing::Test {
     ASSERT_NE(pad_->Display(), nullptr);
   }
 
-  std::string dir_;
-  std::unique_ptr<vxsim::Pad> sim_;
-  std::unique_ptr<vxsim::SerialServer> server_;
+  vxsim::Pad* sim_ = nullptr;  // owned by the device fixture
   CVXPadLib* pad_ = nullptr;
 };
 
@@ -125,7 +105,7 @@ TEST_F(MirrorInLibraryTest, ReservingAnyFreeStore) {
 TEST_F(MirrorInLibraryTest, PadThatWentAwayAnswersMinus22) {
   OpenPad(Family{"Quil", 6, 1, 10});
   EXPECT_EQ(VXDisplaySetTarget(2), -3);
-  server_->Unplug();
+  Server().Unplug();
   int status = 0;
   for (int i = 0; i < 100 && (status = VXDisplaySetTarget(0)) == 0; ++i) ::usleep(50 * 1000);
   EXPECT_EQ(status, -22);
