@@ -36,7 +36,7 @@ tsan: deps
 	cmake -S . -B build-tsan $(CMAKE_GEN) -DVXPAD_BUILD_BENCH=OFF \
 	      -DVXPAD_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-tsan -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
 
 # The demo needs only the tool, the simulator and the library.
 demo: deps $(BUILD)/build.ninja
