@@ -285,6 +285,16 @@ int APIClosePad(int index) {
       }
     }
   }
+  // The handles belong to the application that opened the pad and may be
+  // gone once it is closed: a later removal of the device must not signal
+  // them. The device watch reads them under the same lock.
+  {
+    std::lock_guard guard(GlobalLock());
+    link::OpenParams& params = pad->open;
+    params.disconnectevent = params.hotspotevent = params.scrollevent = params.keypadevent = nullptr;
+    params.newpointsevent = nullptr;
+    params.window = nullptr;
+  }
   link::ApiLogText("TolvarinAPIMain: APIClosePad() returns 0");
   return 0;
 }

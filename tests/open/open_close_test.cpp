@@ -3,6 +3,8 @@
 #include <sstream>
 
 #include "core/config_record.h"
+#include "core/device_watch.h"
+#include "platform/device_monitor.h"
 #include "link/pad_comm.h"
 #include "open_fixture.h"
 #include "platform/utf16.h"
@@ -53,6 +55,33 @@ TEST_F(OpenTest, OpenParameterVersions) {
     EXPECT_EQ(o.aesmode, 1u);
     ASSERT_EQ(core::APIClosePad(0), 0);
   }
+}
+
+// Closing lets go of the application's handles: the pad's device going
+// away afterwards signals none of them.
+TEST_F(OpenTest, ClosedPadNoLongerSignalsTheOpenersHandles) {
+  AddSim(Config(16, 1, 40), "COM7");
+  ASSERT_EQ(EnumerateCom({u"COM7"}), 0);
+  PadDesk* pad = core::GetPadDesk(0);
+  ASSERT_NE(pad, nullptr);
+  platform::Event disconnect{platform::Event::Mode::kManualReset}, hotspot, scroll, keypad, points;
+  int window = 0;
+  core::OpenPadParamsV4 params{4, &disconnect, &hotspot, &scroll, &keypad, &points, &window, 11, 12, 13, 14, 15, 18, 17, 16, 1};
+  ASSERT_EQ(core::APIOpenPad(0, &params), 0);
+  ASSERT_EQ(core::APIClosePad(0), 0);
+  const link::OpenParams& o = pad->open;
+  EXPECT_EQ(o.disconnectevent, nullptr);
+  EXPECT_EQ(o.hotspotevent, nullptr);
+  EXPECT_EQ(o.scrollevent, nullptr);
+  EXPECT_EQ(o.keypadevent, nullptr);
+  EXPECT_EQ(o.newpointsevent, nullptr);
+  EXPECT_EQ(o.window, nullptr);
+
+  platform::DeviceChange removal;
+  removal.kind = platform::DeviceChange::Kind::Removal;
+  removal.devnode = platform::ToUtf8(std::u16string(pad->transport.devicepath.begin(), pad->transport.devicepath.end()));
+  EXPECT_EQ(core::HandleDeviceChange(removal), 1);
+  EXPECT_FALSE(disconnect.IsSet());
 }
 
 TEST_F(OpenTest, RefusedOpenParameters) {
