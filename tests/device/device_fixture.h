@@ -16,8 +16,7 @@
 
 #include "VXPadLib.h"
 #include "api/frame.h"
-#include "pad.h"
-#include "serial_server.h"
+#include "common/simulated_ports.h"
 
 namespace devicetest {
 
@@ -40,57 +39,18 @@ struct Disconnects {
   }
 };
 
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public testcommon::SimulatedPortsTest {
  protected:
   void SetUp() override {
     VXControlExit();
-    char tmpl[] = "/tmp/vxdevice-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    // Only the ports the test names exist.
-    ::setenv("VXPAD_REGISTRY_DIR", dir_.c_str(), 1);
-    ::setenv("VXPAD_SERIALCOMM", "", 1);
+    SetUpPorts("vxdevice");
   }
   void TearDown() override {
     VXControlExit();
-    servers_.clear();
-    sims_.clear();
-    ::unsetenv("VXPAD_SERIALCOMM");
-    ::unsetenv("VXPAD_REGISTRY_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    TearDownPorts();
   }
-
-  static vxsim::PadConfig Config(int model, int major, int minor, uint32_t baud = 115200) {
-    vxsim::PadConfig cfg;
-    cfg.model = model;
-    cfg.fwMajor = major;
-    cfg.fwMinor = minor;
-    cfg.baud = baud;
-    return cfg;
-  }
-
-  // A simulated pad on port COM<n>.
-  vxsim::Pad& AddSim(const vxsim::PadConfig& cfg, int n) {
-    sims_.push_back(std::make_unique<vxsim::Pad>(cfg));
-    servers_.push_back(std::make_unique<vxsim::SerialServer>(*sims_.back()));
-    const std::string com = "COM" + std::to_string(n);
-    const std::string path = dir_ + "/" + com;
-    std::string error;
-    EXPECT_TRUE(servers_.back()->Start(path, &error)) << error;
-    std::string map = ::getenv("VXPAD_SERIALCOMM");
-    if (!map.empty()) map += ';';
-    map += com + "=" + path;
-    ::setenv("VXPAD_SERIALCOMM", map.c_str(), 1);
-    return *sims_.back();
-  }
-  vxsim::SerialServer& Server(size_t i = 0) { return *servers_.at(i); }
 
   static vx::controller::CVXPadLib& Controller() { return *vx::api::CurrentController(); }
-
-  std::string dir_;
-  std::vector<std::unique_ptr<vxsim::Pad>> sims_;
-  std::vector<std::unique_ptr<vxsim::SerialServer>> servers_;
 };
 
 inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }

@@ -16,23 +16,17 @@
 #include "core/open_pad.h"
 #include "core/open_params.h"
 #include "core/pad_list.h"
+#include "common/simulated_ports.h"
 #include "link/pty_pad.h"
-#include "pad.h"
-#include "serial_server.h"
 
 namespace vx::open::test {
 
 // A command layer started for one test, with simulated pads on
 // pseudo-terminals that VXPAD_SERIALCOMM maps to COM port names.
-class OpenTest : public ::testing::Test {
+class OpenTest : public testcommon::SimulatedPortsTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vxopen-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    // An empty registry directory: only the ports the test names exist.
-    ::setenv("VXPAD_REGISTRY_DIR", dir_.c_str(), 1);
-    ::setenv("VXPAD_SERIALCOMM", "", 1);
+    SetUpPorts("vxopen");
     commands::InstallCoreCommandHooks();
     const void* info = nullptr;
     ASSERT_EQ(core::APIInit(&info, 2), 0);
@@ -40,42 +34,8 @@ class OpenTest : public ::testing::Test {
 
   void TearDown() override {
     core::APIExit();
-    servers_.clear();
-    sims_.clear();
-    ::unsetenv("VXPAD_SERIALCOMM");
-    ::unsetenv("VXPAD_REGISTRY_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    TearDownPorts();
   }
-
-  static vxsim::PadConfig Config(int model, int major, int minor, uint32_t baud = 115200) {
-    vxsim::PadConfig cfg;
-    cfg.model = model;
-    cfg.fwMajor = major;
-    cfg.fwMinor = minor;
-    cfg.baud = baud;
-    return cfg;
-  }
-
-  // Starts a simulated pad and names its port `com` in VXPAD_SERIALCOMM.
-  vxsim::Pad& AddSim(const vxsim::PadConfig& cfg, const std::string& com) {
-    sims_.push_back(std::make_unique<vxsim::Pad>(cfg));
-    servers_.push_back(std::make_unique<vxsim::SerialServer>(*sims_.back()));
-    const std::string path = dir_ + "/" + com;
-    std::string error;
-    EXPECT_TRUE(servers_.back()->Start(path, &error)) << error;
-    MapPort(com, path);
-    return *sims_.back();
-  }
-
-  void MapPort(const std::string& com, const std::string& path) {
-    std::string map = ::getenv("VXPAD_SERIALCOMM");
-    if (!map.empty()) map += ';';
-    map += com + "=" + path;
-    ::setenv("VXPAD_SERIALCOMM", map.c_str(), 1);
-  }
-
-  vxsim::SerialServer& Server(size_t i = 0) { return *servers_.at(i); }
 
   // Enumerates the listed COM ports (an empty list: all of them).
   static int EnumerateCom(std::vector<std::u16string> names, uint32_t baud = 0) {
@@ -102,9 +62,6 @@ class OpenTest : public ::testing::Test {
     return p;
   }
 
-  std::string dir_;
-  std::vector<std::unique_ptr<vxsim::Pad>> sims_;
-  std::vector<std::unique_ptr<vxsim::SerialServer>> servers_;
 };
 
 // A simulated pad behind a scripted pseudo-terminal: the test sees every
