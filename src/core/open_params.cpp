@@ -18,6 +18,21 @@ Record Load(const void* params) {
   return r;
 }
 
+// The fields every record version has, under the same names.
+template <typename Record>
+void TakeCommonFields(const Record& v, OpenPadParamsV4& p) {
+  p.disconnectevent = v.disconnectevent;
+  p.hotspotevent = v.hotspotevent;
+  p.newpointsevent = v.newpointsevent;
+  p.window = v.window;
+  p.msgdisconnect = v.msgdisconnect;
+  p.msghotspotpressed = v.msghotspotpressed;
+  p.msghotspotleft = v.msghotspotleft;
+  p.msghotspotreentered = v.msghotspotreentered;
+  p.msghotspotreleased = v.msghotspotreleased;
+  p.msgnewpoints = v.msgnewpoints;
+}
+
 }  // namespace
 
 int ReadOpenParams(const void* params, OpenPadParamsV4* out) {
@@ -33,34 +48,15 @@ int ReadOpenParams(const void* params, OpenPadParamsV4* out) {
     case 1:
     case 2: {
       // Version 2 only adds aesmode at the end of version 1.
-      const auto v = Load<OpenPadParamsV1>(params);
-      p.disconnectevent = v.disconnectevent;
-      p.hotspotevent = v.hotspotevent;
-      p.newpointsevent = v.newpointsevent;
-      p.window = v.window;
-      p.msgdisconnect = v.msgdisconnect;
-      p.msghotspotpressed = v.msghotspotpressed;
-      p.msghotspotleft = v.msghotspotleft;
-      p.msghotspotreentered = v.msghotspotreentered;
-      p.msghotspotreleased = v.msghotspotreleased;
-      p.msgnewpoints = v.msgnewpoints;
+      TakeCommonFields(Load<OpenPadParamsV1>(params), p);
       if (version == 2) p.aesmode = Load<OpenPadParamsV2>(params).aesmode;
       break;
     }
     case 3: {
       const auto v = Load<OpenPadParamsV3>(params);
-      p.disconnectevent = v.disconnectevent;
-      p.hotspotevent = v.hotspotevent;
+      TakeCommonFields(v, p);
       p.scrollevent = v.scrollevent;
-      p.newpointsevent = v.newpointsevent;
-      p.window = v.window;
-      p.msgdisconnect = v.msgdisconnect;
-      p.msghotspotpressed = v.msghotspotpressed;
-      p.msghotspotleft = v.msghotspotleft;
-      p.msghotspotreentered = v.msghotspotreentered;
-      p.msghotspotreleased = v.msghotspotreleased;
       p.msgscrollpos = v.msgscrollpos;
-      p.msgnewpoints = v.msgnewpoints;
       p.aesmode = v.aesmode;
       break;
     }
