@@ -30,7 +30,7 @@
 #include "sigdata/vx_bitmap.h"
 #include "link/pad_desk.h"
 #include "platform/bitmap_handle.h"
-#include "platform/text/font_spec.h"
+#include "platform/text/font_description.h"
 #include "platform/thread.h"
 #include "sigdata/container/aes_bio_data_helper.h"
 
@@ -371,7 +371,7 @@ class CVXPad {
   // default font; the backlight switched off when configured so.
   void ContentAfterOpen();
   void ContentBeforeClose();
-  const std::optional<platform::FontSpec>& Font() const { return font_; }
+  const std::optional<platform::FontDescription>& Font() const { return font_; }
 
   // ---- Biometric data of the signature (signature_biometric.cpp) -----------
 
@@ -491,7 +491,7 @@ class CVXPad {
   // Draws a bitmap prepared for the pad (rows top-down, pad bit sense).
   int DrawPrepared(int x, int y, sigdata::VXBitmap& image);
   int EraseBufferArea(int buffer, platform::Rect rect);
-  std::optional<platform::FontSpec> font_;
+  std::optional<platform::FontDescription> font_;
   uint32_t fontColour_ = 0;
   std::optional<uint32_t> backlightSent_;
   std::optional<int> rotation_;

@@ -40,7 +40,7 @@ double Channel(uint32_t colorref, int shift) { return ((colorref >> shift) & 0xF
 
 }  // namespace
 
-bool MeasureText(const FontSpec& font, std::string_view utf8, Rect& rect) {
+bool MeasureText(const FontDescription& font, std::string_view utf8, Rect& rect) {
   std::unique_ptr<cairo_surface_t, CairoDestroy> surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
   std::unique_ptr<cairo_t, CairoDestroy> cr(cairo_create(surface.get()));
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
@@ -151,7 +151,7 @@ void Canvas::DrawDib(const Dib& dib, int x, int y, int w, int h, bool invert) {
   cairo_surface_mark_dirty(s);
 }
 
-bool Canvas::DrawText(const FontSpec& font, std::string_view utf8, const Rect& rect, uint32_t colour) {
+bool Canvas::DrawText(const FontDescription& font, std::string_view utf8, const Rect& rect, uint32_t colour) {
   cairo_t* cr = impl_->cr.get();
   UniqueLayout layout = MakeFontLayout(cr, font, utf8);
   if (!layout) return false;

@@ -9,14 +9,14 @@
 
 #include "platform/dib.h"
 #include "platform/rect.h"
-#include "platform/text/font_spec.h"
+#include "platform/text/font_description.h"
 
 namespace vx::platform {
 
 // DrawTextW with DT_CALCRECT | DT_NOCLIP: `rect` moved to its right and
 // bottom edges grown to the text (lines split at line feeds). Returns false
 // when no font can be had.
-bool MeasureText(const FontSpec& font, std::string_view utf8, Rect& rect);
+bool MeasureText(const FontDescription& font, std::string_view utf8, Rect& rect);
 
 class Canvas {
  public:
@@ -42,7 +42,7 @@ class Canvas {
   // NOTSRCCOPY; ignores the clip, as GDI calls do not see GDI+'s.
   void DrawDib(const Dib& dib, int x, int y, int w, int h, bool invert);
   // DrawTextW with DT_NOCLIP: left-aligned lines from the rectangle's top.
-  bool DrawText(const FontSpec& font, std::string_view utf8, const Rect& rect, uint32_t colour);
+  bool DrawText(const FontDescription& font, std::string_view utf8, const Rect& rect, uint32_t colour);
   // The pixels as a 24-bpp bitmap, rows top-down.
   Dib ToDib() const;
 

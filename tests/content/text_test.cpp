@@ -7,7 +7,7 @@
 namespace contenttest {
 namespace {
 
-using vx::platform::FontSpec;
+using vx::platform::FontDescription;
 
 class TextTest : public ContentTest {
  protected:
@@ -16,8 +16,8 @@ class TextTest : public ContentTest {
     vx::controller::DisplayMirror& m = *Controller()->Display();
     return *m.Buffer(m.ShownBuffer());
   }
-  static FontSpec Arial(int size) {
-    FontSpec f;
+  static FontDescription Arial(int size) {
+    FontDescription f;
     f.face = "Arial";
     f.height = size;
     return f;
@@ -121,7 +121,7 @@ TEST_F(TextTest, KeepingTheSizeReportsTooSmallOrTheTextHeight) {
 
 TEST_F(TextTest, SlantedGlyphsNeedTheirOverhangInTheRectangle) {
   OpenPad(kFaxon);
-  FontSpec italic = Arial(60);
+  FontDescription italic = Arial(60);
   italic.italic = true;
   const std::string text = "ff";
   const vx::platform::Overhangs lean = vx::platform::TextOverhangs(italic, text);

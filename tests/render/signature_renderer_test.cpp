@@ -157,7 +157,7 @@ TEST(SignatureRenderer, TextTooLargeShrinksByProductOfRatios) {
   plain.text.clear();
   const auto before = vx::sigdata::LayoutSignature(p, plain);
   const int t = static_cast<int>(std::floor(0.075 * before.signatureHeight + 0.5));
-  vx::platform::FontSpec font;
+  vx::platform::FontDescription font;
   font.height = -static_cast<int>(std::floor(0.85 * t + 0.5));
   Rect text{0, 0, 0, 0};
   ASSERT_TRUE(vx::platform::MeasureText(font, "14:03:27 - 13.12.2026", text));

@@ -7,10 +7,10 @@
 namespace vxtool {
 namespace {
 
-const std::vector<OptionSpec> kSpecs = {{"pad"}, {"out"}, {"timeout"}, {"verbose", false}};
+const std::vector<OptionDef> kDefs = {{"pad"}, {"out"}, {"timeout"}, {"verbose", false}};
 
 TEST(Arguments, ValuesFlagsAndPositionals) {
-  const Arguments a({"--pad", "2", "--out=a.png", "--verbose", "hello", "--out", "b.tif", "--", "--pad"}, kSpecs);
+  const Arguments a({"--pad", "2", "--out=a.png", "--verbose", "hello", "--out", "b.tif", "--", "--pad"}, kDefs);
   EXPECT_EQ(a.Int("pad", 0, 0, 9), 2);
   EXPECT_EQ(a.All("out"), (std::vector<std::string>{"a.png", "b.tif"}));
   EXPECT_EQ(a.Text("out"), "b.tif");
@@ -23,11 +23,11 @@ TEST(Arguments, Mistakes) {
   const std::vector<std::vector<std::string>> bad = {
       {"--nope"}, {"--pad"}, {"--verbose=1"},
   };
-  for (const auto& args : bad) EXPECT_THROW(Arguments(args, kSpecs), UsageError) << args.front();
-  const Arguments a({"--pad", "x", "--timeout", "-3"}, kSpecs);
+  for (const auto& args : bad) EXPECT_THROW(Arguments(args, kDefs), UsageError) << args.front();
+  const Arguments a({"--pad", "x", "--timeout", "-3"}, kDefs);
   EXPECT_THROW(a.Int("pad", 0, 0, 9), UsageError);
   EXPECT_THROW(a.Seconds("timeout", 1, 0, 100), UsageError);
-  const Arguments b({"--timeout", "1.5"}, kSpecs);
+  const Arguments b({"--timeout", "1.5"}, kDefs);
   EXPECT_DOUBLE_EQ(b.Seconds("timeout", 0, 0, 100), 1.5);
   EXPECT_THROW(b.Int("timeout", 0, 0, 100), UsageError);
 }

@@ -91,7 +91,7 @@ const char kInspectHelp[] =
 
 }  // namespace
 
-std::vector<OptionSpec> PadOptions(std::vector<OptionSpec> more) {
+std::vector<OptionDef> PadOptions(std::vector<OptionDef> more) {
   more.push_back({"pad"});
   more.push_back({"ports"});
   return more;

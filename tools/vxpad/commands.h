@@ -12,14 +12,14 @@ struct Command {
   const char* name;
   const char* summary;  // one line for the command list
   const char* help;     // usage line and description for "vxpad NAME --help"
-  std::vector<OptionSpec> options;
+  std::vector<OptionDef> options;
   int (*run)(const Arguments& args);
 };
 
 const std::vector<Command>& Commands();
 
 // Options shared by every command that talks to a pad.
-std::vector<OptionSpec> PadOptions(std::vector<OptionSpec> more = {});
+std::vector<OptionDef> PadOptions(std::vector<OptionDef> more = {});
 // --ports, else the environment variable VXPAD_PORTS, else "" (library default).
 std::string PortList(const Arguments& args);
 // --pad, 0 when absent.

@@ -6,7 +6,7 @@
 
 namespace vxtool {
 
-Arguments::Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
+Arguments::Arguments(const std::vector<std::string>& args, const std::vector<OptionDef>& defs) {
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -27,11 +27,11 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
       name.resize(eq);
       inlineValue = true;
     }
-    const OptionSpec* spec = nullptr;
-    for (const auto& s : specs)
-      if (s.name == name) spec = &s;
-    if (!spec) throw UsageError("unknown option --" + name);
-    if (!spec->takesValue) {
+    const OptionDef* def = nullptr;
+    for (const auto& s : defs)
+      if (s.name == name) def = &s;
+    if (!def) throw UsageError("unknown option --" + name);
+    if (!def->takesValue) {
       if (inlineValue) throw UsageError("--" + name + " takes no value");
       flags_.insert(name);
       continue;

@@ -15,15 +15,15 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionDef {
   std::string name;  // without the leading "--"
   bool takesValue = true;
 };
 
 class Arguments {
  public:
-  // Throws UsageError for options not in `specs` and for a missing value.
-  Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+  // Throws UsageError for options not in `defs` and for a missing value.
+  Arguments(const std::vector<std::string>& args, const std::vector<OptionDef>& defs);
 
   bool Has(const std::string& name) const { return values_.count(name) || flags_.count(name); }
   std::string Text(const std::string& name, const std::string& fallback = {}) const;

@@ -33,7 +33,7 @@ int CVXPad::DisplaySetFont(const char16_t* name, int size, int options) {
   std::u16string face(name);
   if (face.size() < 3 || size < kMinFontSize || size > kMaxFontSize) return scope.Return(kCtlInvalidArgument);
   if (face.size() > kMaxFaceLength) face.resize(kMaxFaceLength);
-  platform::FontSpec font;
+  platform::FontDescription font;
   font.face = platform::ToUtf8(face);
   font.height = size;
   font.weight = (options & 1) ? 700 : 400;
@@ -97,7 +97,7 @@ int CVXPad::DisplaySetTextInRect(int left, int top, int width, int height, int a
   const std::string utf8 = platform::ToUtf8(text);
   const uint32_t format = TextFormat(alignment);
   const bool keepSize = (options & 1) != 0;
-  platform::FontSpec font = *font_;
+  platform::FontDescription font = *font_;
   platform::Overhangs overhang;
   platform::Rect measured;
   while (true) {

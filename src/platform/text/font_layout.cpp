@@ -33,7 +33,7 @@ std::string LinuxFontFace(std::string_view windowsFace) {
   return std::string(windowsFace);
 }
 
-UniqueLayout MakeFontLayout(cairo_t* cr, const FontSpec& font, std::string_view utf8) {
+UniqueLayout MakeFontLayout(cairo_t* cr, const FontDescription& font, std::string_view utf8) {
   UniqueLayout layout(pango_cairo_create_layout(cr));
   if (!layout) return nullptr;
   const std::string family = LinuxFontFace(font.face);

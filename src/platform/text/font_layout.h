@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/text/font_spec.h"
+#include "platform/text/font_description.h"
 
 namespace vx::platform {
 
@@ -18,6 +18,6 @@ struct GObjectUnref {
 using UniqueLayout = std::unique_ptr<PangoLayout, GObjectUnref>;
 
 // A layout on `cr` holding `utf8` in `font`; null when pango cannot make one.
-UniqueLayout MakeFontLayout(cairo_t* cr, const FontSpec& font, std::string_view utf8);
+UniqueLayout MakeFontLayout(cairo_t* cr, const FontDescription& font, std::string_view utf8);
 
 }  // namespace vx::platform

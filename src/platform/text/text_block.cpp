@@ -41,7 +41,7 @@ struct Block {
   int height = 0;  // all lines
 };
 
-std::optional<Block> LayOut(cairo_t* cr, const FontSpec& font, std::string_view utf8, uint32_t format,
+std::optional<Block> LayOut(cairo_t* cr, const FontDescription& font, std::string_view utf8, uint32_t format,
                             const Rect& rect, bool antialias) {
   Block b;
   b.layout = MakeFontLayout(cr, font, utf8);
@@ -85,7 +85,7 @@ std::optional<Block> LayOut(cairo_t* cr, const FontSpec& font, std::string_view 
 
 }  // namespace
 
-std::optional<TextExtent> MeasureTextLine(const FontSpec& font, std::string_view utf8) {
+std::optional<TextExtent> MeasureTextLine(const FontDescription& font, std::string_view utf8) {
   MeasureContext m;
   if (!m.ok()) return std::nullopt;
   UniqueLayout layout = MakeFontLayout(m.cr.get(), font, utf8);
@@ -96,7 +96,7 @@ std::optional<TextExtent> MeasureTextLine(const FontSpec& font, std::string_view
   return TextExtent{logical.width, logical.height};
 }
 
-Overhangs TextOverhangs(const FontSpec& font, std::string_view utf8) {
+Overhangs TextOverhangs(const FontDescription& font, std::string_view utf8) {
   Overhangs o;
   MeasureContext m;
   if (!m.ok()) return o;
@@ -121,7 +121,7 @@ Overhangs TextOverhangs(const FontSpec& font, std::string_view utf8) {
   return o;
 }
 
-bool MeasureTextBlock(const FontSpec& font, std::string_view utf8, uint32_t format, Rect& rect) {
+bool MeasureTextBlock(const FontDescription& font, std::string_view utf8, uint32_t format, Rect& rect) {
   MeasureContext m;
   if (!m.ok()) return false;
   const std::optional<Block> b = LayOut(m.cr.get(), font, utf8, format, rect, true);
@@ -131,7 +131,7 @@ bool MeasureTextBlock(const FontSpec& font, std::string_view utf8, uint32_t form
   return true;
 }
 
-std::optional<Dib> RenderTextBlock(const FontSpec& font, std::string_view utf8, uint32_t format, const Rect& rect,
+std::optional<Dib> RenderTextBlock(const FontDescription& font, std::string_view utf8, uint32_t format, const Rect& rect,
                                    int width, int height, uint32_t colour, bool antialias) {
   if (width < 1 || height < 1) return std::nullopt;
   UniqueSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));

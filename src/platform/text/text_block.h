@@ -9,7 +9,7 @@
 
 #include "platform/dib.h"
 #include "platform/rect.h"
-#include "platform/text/font_spec.h"
+#include "platform/text/font_description.h"
 
 namespace vx::platform {
 
@@ -31,7 +31,7 @@ struct TextExtent {
 
 // The extent of one line of text (no line breaks inside); nullopt when no
 // font can be had.
-std::optional<TextExtent> MeasureTextLine(const FontSpec& font, std::string_view utf8);
+std::optional<TextExtent> MeasureTextLine(const FontDescription& font, std::string_view utf8);
 
 // How far glyphs of the text reach beyond their advance cells: the largest
 // overhang to the left and to the right (both >= 0). Upright fonts have
@@ -40,17 +40,17 @@ struct Overhangs {
   int left = 0;
   int right = 0;
 };
-Overhangs TextOverhangs(const FontSpec& font, std::string_view utf8);
+Overhangs TextOverhangs(const FontDescription& font, std::string_view utf8);
 
 // DT_CALCRECT: the text laid out in `rect` with `format`; rect.right and
 // rect.bottom become the text's right and bottom edges (its left and top
 // stay). False when no font can be had.
-bool MeasureTextBlock(const FontSpec& font, std::string_view utf8, uint32_t format, Rect& rect);
+bool MeasureTextBlock(const FontDescription& font, std::string_view utf8, uint32_t format, Rect& rect);
 
 // A width x height 24-bpp bitmap (rows top-down), white, with the text
 // drawn in `colour` into `rect` as DrawTextW does with `format`.
 // `antialias` false gives pure colour and white pixels only.
-std::optional<Dib> RenderTextBlock(const FontSpec& font, std::string_view utf8, uint32_t format, const Rect& rect,
+std::optional<Dib> RenderTextBlock(const FontDescription& font, std::string_view utf8, uint32_t format, const Rect& rect,
                                    int width, int height, uint32_t colour, bool antialias);
 
 }  // namespace vx::platform

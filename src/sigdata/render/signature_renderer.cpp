@@ -38,8 +38,8 @@ void Validate(const SignDataParams& p, const RenderOptions& o) {
 
 int R(double v) { return static_cast<int>(RoundHalfUp(v)); }
 
-platform::FontSpec TextFont(int height) {
-  platform::FontSpec f;
+platform::FontDescription TextFont(int height) {
+  platform::FontDescription f;
   f.face = "Arial";
   f.height = height;
   f.weight = 400;

@@ -8,7 +8,7 @@ namespace vx::platform {
 
 // height < 0 is the character height in pixels, height > 0 the cell height
 // (ascent + descent), 0 the default height.
-struct FontSpec {
+struct FontDescription {
   std::string face = "Arial";
   int height = 0;
   int weight = 400;
