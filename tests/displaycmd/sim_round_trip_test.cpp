@@ -9,6 +9,7 @@
 #include <random>
 
 #include "commands/display/display_commands.h"
+#include "core/check_pad.h"
 #include "core/pad_list.h"
 #include "link/pad_comm.h"
 #include "pad.h"
@@ -18,8 +19,6 @@
 
 namespace vx::commands {
 namespace {
-
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 std::string LinkPath() {
   static std::atomic<int> n{0};
@@ -145,21 +144,13 @@ class SimPadTest : public ::testing::Test {
     if (server_) server_->Stop();
   }
 
-  // The sizes and counts the pad reports, as identification reads them.
+  // Identifies the pad as listing does (the link is closed for it and
+  // opened again).
   void Identify() {
-    uint8_t info[59] = {}, mfg[59] = {};
-    ASSERT_EQ(PadCommReadParameter(pad_, 31, info, sizeof info), 0);
-    ASSERT_EQ(PadCommReadParameter(pad_, 3, mfg, sizeof mfg), 0);
-    PadInfo& i = pad_->info;
-    i.displaywidth = Le32(info + 17);
-    i.displayheight = Le32(info + 21);
-    i.info25 = Le32(info + 25);
-    i.mfg29 = Le32(mfg + 29);
-    i.mfg33 = Le32(mfg + 33);
-    i.displayheight2 = Le32(mfg + 41);
-    i.mfg45 = Le32(mfg + 45);
-    i.displaywidth2 = Le32(mfg + 49);
-    mono_ = i.info25 == 1;
+    ClosePadComm(pad_);
+    ASSERT_EQ(vx::core::CheckPad(pad_), 0);
+    ASSERT_EQ(OpenPadComm(pad_, 0), 0);
+    mono_ = pad_->info.info25 == 1;
   }
 
   // The image's pixels at (x, y) of `surface` equal what the pad should show.

@@ -13,6 +13,7 @@
 #include "controller/cvxpad_lib.h"
 #include "controller/display/display_mirror.h"
 #include "controller/display/store_hash.h"
+#include "core/check_pad.h"
 #include "core/pad_list.h"
 #include "link/pad_comm.h"
 #include "pad.h"
@@ -84,9 +85,6 @@ inline void ExpectScreenshotMatches(vxsim::Pad& sim, DisplayMirror& mirror) {
 
 class SimMirrorTest : public ::testing::Test {
  protected:
-  static uint32_t Le32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-  }
   static std::string LinkPath() {
     static std::atomic<int> n{0};
     return "/tmp/vxmirror-" + std::to_string(::getpid()) + "-" + std::to_string(n++);
@@ -137,22 +135,13 @@ class SimMirrorTest : public ::testing::Test {
     controller_.reset();
   }
 
+  // Identifies the pad as listing does (the link is closed for it and
+  // opened again).
   void Identify() {
-    uint8_t info[59] = {}, mfg[59] = {};
-    ASSERT_EQ(PadCommReadParameter(pad_, 31, info, sizeof info), 0);
-    ASSERT_EQ(PadCommReadParameter(pad_, 3, mfg, sizeof mfg), 0);
-    PadInfo& i = pad_->info;
-    i.displaywidth = Le32(info + 17);
-    i.displayheight = Le32(info + 21);
-    i.info25 = Le32(info + 25);
-    i.mfg29 = Le32(mfg + 29);
-    i.mfg33 = Le32(mfg + 33);
-    i.displayheight2 = Le32(mfg + 41);
-    i.mfg45 = Le32(mfg + 45);
-    i.displaywidth2 = Le32(mfg + 49);
-    i.info49[0] = Le32(info + 49);
-    i.info49[1] = Le32(info + 53);
-    mono_ = i.info25 == 1;
+    ClosePadComm(pad_);
+    ASSERT_EQ(vx::core::CheckPad(pad_), 0);
+    ASSERT_EQ(OpenPadComm(pad_, 0), 0);
+    mono_ = pad_->info.info25 == 1;
   }
 
   static uint16_t Pad565(const commands::BITMAP& bm, int x, int y) { return test::Pad565(bm, x, y); }

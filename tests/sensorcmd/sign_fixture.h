@@ -17,6 +17,7 @@
 #include "commands/command_log.h"
 #include "commands/command_status.h"
 #include "commands/sensor/sensor_commands.h"
+#include "core/check_pad.h"
 #include "core/pad_list.h"
 #include "link/pad_comm.h"
 #include "link/pty_pad.h"
@@ -136,27 +137,12 @@ class SimPadTest : public PadFixture {
     Identify();
   }
 
+  // Identifies the pad as listing does (the link is closed for it and
+  // opened again).
   void Identify() {
-    uint8_t info[59] = {}, mfg[59] = {};
-    ASSERT_EQ(PadCommReadParameter(pad_, 31, info, sizeof info), 0);
-    ASSERT_EQ(PadCommReadParameter(pad_, 3, mfg, sizeof mfg), 0);
-    PadInfo& i = pad_->info;
-    i.padid = Le32(info + 13);
-    i.displaywidth = Le32(info + 17);
-    i.displayheight = Le32(info + 21);
-    i.info25 = Le32(info + 25);
-    i.sensorresx = Le32(info + 29);
-    i.sensorresy = Le32(info + 33);
-    i.pressurelevels = Le32(info + 37);
-    i.sensorformat = Le32(info + 41);
-    i.mappedwidth = Le32(mfg + 13);
-    i.mappedheight = Le32(mfg + 17);
-    i.mfg29 = Le32(mfg + 29);
-    i.mfg33 = Le32(mfg + 33);
-    i.capabilities = Le32(mfg + 37);
-    i.displayheight2 = Le32(mfg + 41);
-    i.mfg45 = Le32(mfg + 45);
-    i.displaywidth2 = Le32(mfg + 49);
+    ClosePadComm(pad_);
+    ASSERT_EQ(vx::core::CheckPad(pad_), 0);
+    ASSERT_EQ(OpenPadComm(pad_, 0), 0);
   }
 
   void SetWindow(int n, int32_t l, int32_t t, int32_t r, int32_t b) {
