@@ -5,26 +5,21 @@
 #include "commands/display/display_commands.h"
 #include "controller/cvxpad.h"
 #include "controller/display/display_mirror.h"
+#include "controller/display/mirror_steps.h"
 #include "controller/display/pad_family.h"
 
 namespace vx::controller {
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
+using mirror_steps::Done;
+using mirror_steps::kWhite;
 
 commands::RECT ToRECT(const Rect& r) { return commands::RECT{r.left, r.top, r.right, r.bottom}; }
 
 Rect Intersect(const Rect& a, const Rect& b) {
   return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
               std::min(a.bottom, b.bottom)};
-}
-
-// Logs the returns line of an internal step and keeps the controller code
-// for the caller, which logs (and translates) it once more.
-int Done(LogScope& scope, int status) {
-  scope.Return(status);
-  return status;
 }
 
 bool DrawingState(int cs) { return cs == 0 || cs == 1 || cs == 2 || cs == 5 || cs == 6; }

@@ -4,18 +4,15 @@
 #include "commands/display/display_commands.h"
 #include "controller/cvxpad.h"
 #include "controller/display/display_mirror.h"
+#include "controller/display/mirror_steps.h"
 #include "controller/display/pad_family.h"
 
 namespace vx::controller {
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-
-int Done(LogScope& scope, int status) {
-  scope.Return(status);
-  return status;
-}
+using mirror_steps::Done;
+using mirror_steps::kWhite;
 
 }  // namespace
 

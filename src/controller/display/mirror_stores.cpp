@@ -6,6 +6,7 @@
 #include "commands/display/display_commands.h"
 #include "controller/cvxpad.h"
 #include "controller/display/display_mirror.h"
+#include "controller/display/mirror_steps.h"
 #include "controller/display/pad_family.h"
 #include "controller/display/store_hash.h"
 
@@ -13,12 +14,8 @@ namespace vx::controller {
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-
-int Done(LogScope& scope, int status) {
-  scope.Return(status);
-  return status;
-}
+using mirror_steps::Done;
+using mirror_steps::kWhite;
 
 commands::RECT ToRECT(const Rect& r) { return commands::RECT{r.left, r.top, r.right, r.bottom}; }
 
