@@ -104,11 +104,7 @@ void HandleKeypad(PadDesk* pad, const DAZIZEMSG& m) {
 void HandleScroll(PadDesk* pad, const DAZIZEMSG& m) {
   const int32_t x = static_cast<int32_t>(Le32(m.msg + 1));
   const int32_t y = static_cast<int32_t>(Le32(m.msg + 5));
-  {
-    std::lock_guard guard(pad->link.hotspotlock);
-    pad->link.scrollpos[0] = x;
-    pad->link.scrollpos[1] = y;
-  }
+  SetScrollPosition(pad, x, y);
   const intptr_t lparam = static_cast<intptr_t>((static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFF));
   Notify(pad, pad->open.scrollevent, pad->open.msgscrollpos, lparam);
 }

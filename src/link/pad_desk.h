@@ -282,6 +282,12 @@ inline void SetDetached(PadDesk* pad, bool detached) {
   std::atomic_ref<uint32_t>(pad->info.detachflag).store(detached ? 1u : 0u);
 }
 inline bool IsOpen(PadDesk* pad) { return std::atomic_ref<uint32_t>(pad->info.openflag).load() != 0; }
+// The display scroll position the pad reported last.
+inline void SetScrollPosition(PadDesk* pad, int32_t x, int32_t y) {
+  std::lock_guard guard(pad->link.hotspotlock);
+  pad->link.scrollpos[0] = x;
+  pad->link.scrollpos[1] = y;
+}
 
 // Model families by model number; every layer asks these (the Morva
 // generations are told apart by firmware).

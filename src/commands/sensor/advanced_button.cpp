@@ -268,9 +268,7 @@ int ScrollTo(PadDesk* pad, const RECT* rect) {
     CommandLog("TolvarinAPIPad:    APIAdvancedButton(), len =", reply.len);
     return kStatusProtocol;
   }
-  std::lock_guard guard(pad->link.hotspotlock);
-  pad->link.scrollpos[0] = static_cast<int32_t>(GetU32(reply, 1));
-  pad->link.scrollpos[1] = static_cast<int32_t>(GetU32(reply, 5));
+  link::SetScrollPosition(pad, static_cast<int32_t>(GetU32(reply, 1)), static_cast<int32_t>(GetU32(reply, 5)));
   return kStatusOk;
 }
 
