@@ -18,11 +18,16 @@ int CVXPad::SaveSignatureImage(std::vector<uint8_t>* stream, const char16_t* pat
                                const SignatureImageRequest& request) {
   LogScope scope(*this, "CVXPad::SaveSignatureImage()");
   if (signState_ == SignState::kCapturing) return scope.Return(ToControllerStatus(-12));
+  // The file type is checked before anything else; the depth is planned
+  // again, for the pad's display, when the image is made.
   SignatureImagePlan plan;
   if (int rc = PlanSignatureImage(request, false, plan); rc < 0) return scope.Return(ToControllerStatus(rc));
   if (signStore_.Points().empty()) return scope.Return(ToControllerStatus(-17));
   if (int rc = CheckOpen(); rc < 0) return scope.Return(rc);
   SignatureImageContext context;
+  // The descriptor's colour depth: a monochrome display keeps a black pen's
+  // image at 1 bit even with the display behind it.
+  context.monochromeDisplay = OpenRecord()->info25 == 1;
   context.signTimeText = signTimeText_;
   std::optional<sigdata::VXBitmap> background;
   if (int rc = SignatureBackground(request.options, background); rc < 0) return scope.Return(rc);

@@ -81,21 +81,50 @@ TEST(SignatureImageTest, DepthAndFileTypeTable) {
 }
 
 TEST(SignatureImageTest, PlanOfOptions) {
-  SignatureImagePlan plan;
-  // Background on a colour display needs 24 bit even for a black pen; on a
-  // monochrome display it stays 1 bit.
-  SignatureImageRequest bg{0, 0, 0, 1, 2, 0, kImgBackground | 0x8 | 0x4000};
-  ASSERT_EQ(PlanSignatureImage(bg, false, plan), 0);
-  EXPECT_EQ(plan.bpp, 24);
-  EXPECT_EQ(plan.options & kImgAntiAlias, kImgAntiAlias);
-  EXPECT_EQ(plan.renderFlags, 0x1 | 0x80 | 0x200);
-  ASSERT_EQ(PlanSignatureImage(bg, true, plan), 0);
-  EXPECT_EQ(plan.bpp, 1);
-  EXPECT_EQ(plan.renderFlags, 0x1 | 0x40 | 0x200);
+  // The depth rules for both kinds of display; that the controller plans for
+  // the open pad's display is shown on simulated pads (ExportDepth).
+  struct Case {
+    const char* what;
+    int penWidth;
+    uint32_t pen;
+    int32_t options;
+    int monochromeBpp, colourBpp;
+  };
+  const Case cases[] = {
+      {"black pen, background", 2, 0, kImgBackground, 1, 24},
+      {"black pen, background, 1 bit asked", 2, 0, kImgBackground | kImgMonochrome, 1, 24},
+      {"black pen, no background", 2, 0, 0, 1, 1},
+      {"black pen, 1 bit asked", 2, 0, kImgMonochrome, 1, 1},
+      {"black pen, time text", 2, 0, kImgTimeText, 1, 1},
+      {"coloured pen, background", 2, 0x0000FF, kImgBackground, 24, 24},
+      {"coloured pen, 1 bit asked, time text", 2, 0x0000FF, kImgMonochrome | kImgTimeText, 24, 24},
+      {"coloured pen, 1 bit asked", 2, 0x0000FF, kImgMonochrome, 1, 1},
+      {"shaded pen, 1 bit asked", 0, 0, kImgMonochrome, 24, 24},
+      {"anti-alias asked", 2, 0, kImgBackground | kImgAntiAlias, 24, 24},
+  };
+  for (const Case& c : cases) {
+    for (bool monochrome : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (monochrome ? ", monochrome" : ", colour"));
+      SignatureImagePlan plan;
+      SignatureImageRequest req{0, 0, 0, 2, c.penWidth, c.pen, c.options};
+      ASSERT_EQ(PlanSignatureImage(req, monochrome, plan), 0);
+      const int want = monochrome ? c.monochromeBpp : c.colourBpp;
+      EXPECT_EQ(plan.bpp, want);
+      // The depth bit given or chosen travels on as a rendering flag; an
+      // explicit one is never replaced.
+      const int32_t asked = c.options & (kImgMonochrome | kImgAntiAlias);
+      const int32_t bit = asked ? asked : (c.pen == 0 && (monochrome || !(c.options & kImgBackground)))
+                                              ? kImgMonochrome
+                                              : kImgAntiAlias;
+      EXPECT_EQ(plan.options & (kImgMonochrome | kImgAntiAlias), bit);
+      EXPECT_EQ(plan.renderFlags & 0xC0, bit == kImgMonochrome ? 0x40 : 0x80);
+    }
+  }
   // Alignment and text size bits map one to one.
-  SignatureImageRequest align{0, 0, 0, 2, 2, 0, 0x10 | 0x20 | 0x40 | 0x80 | 0x100};
+  SignatureImagePlan plan;
+  SignatureImageRequest align{0, 0, 0, 2, 2, 0, 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100 | 0x4000};
   ASSERT_EQ(PlanSignatureImage(align, false, plan), 0);
-  EXPECT_EQ(plan.renderFlags, 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40);
+  EXPECT_EQ(plan.renderFlags, 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x200);
   for (int bad : {-1, 5, 10, 12}) {
     SignatureImageRequest r{0, 0, 0, bad, 2, 0, 0};
     EXPECT_EQ(PlanSignatureImage(r, false, plan), -3) << bad;
