@@ -7,8 +7,8 @@
 #include "sigdata/container/sign_data.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Enciphered containers are read with the repository's key.
-  setenv("VXPAD_SIGDATA_KEY_FILE", VX_SOURCE_DIR "/resources/sigdata.key", 1);
+  // Enciphered containers are read with the library's own key.
+  unsetenv("VXPAD_SIGDATA_KEY_FILE");
   return 0;
 }
 

@@ -17,7 +17,8 @@ constexpr uint32_t kFormatPadBlock = 11;
 
 int CVXPad::CreateSignData(std::vector<uint8_t>* out, uint32_t format, uint32_t options,
                            std::span<const uint8_t> headerOverride, sigdata::IAesBioDataHelper* helper) {
-  LogScope scope(*this, "CVXPad::CreateSignData()", "begins; nFormat =", static_cast<int>(format));
+  constexpr std::string_view kName = "CVXPad::CreateSignData()";
+  LogScope scope(*this, kName, "begins; nFormat =", static_cast<int>(format));
   // A header override brings its own sensor values, so points can be
   // packaged without a pad; the pad's own block always needs the pad.
   if (headerOverride.empty() || format == kFormatPadBlock) {
@@ -34,7 +35,9 @@ int CVXPad::CreateSignData(std::vector<uint8_t>* out, uint32_t format, uint32_t 
   if (format == kFormatPadBlock && !helper) return scope.Return(kCtlNotSupported);
   try {
     signParams_.Points = signStore_.Points();
-    const int rc = sigdata::CreateSignData(*out, signParams_, format, options, headerOverride, helper);
+    // Why a configured key file cannot be used goes to the log.
+    const int rc = sigdata::CreateSignData(*out, signParams_, format, options, headerOverride, helper,
+                                           [&](const std::string& line) { LogText(kName, line); });
     return scope.Return(ToControllerStatus(rc));
   } catch (...) {
     return scope.Return(ToControllerStatus(StatusOfCurrentException()));

@@ -116,6 +116,7 @@ class CapturedSignature : public capturetest::CaptureTest {
  protected:
   void SetUp() override {
     CaptureTest::SetUp();
+    // No key file configured: SignData uses the library's own key.
     key_ = std::make_unique<vx::sigdata::testutil::KeyFileScope>();
   }
   void TearDown() override {
@@ -406,6 +407,31 @@ TEST_F(CapturedSignature, StreamExportHandsOutTheFirstRenderingWithoutRenderingA
   }
   EXPECT_EQ(begins, 2);
   EXPECT_EQ(returns, 2);
+}
+
+// A configured key file that cannot be read is an error with its reason in
+// the log, not a silent change to the library's own key.
+TEST_F(CapturedSignature, UnreadableKeyFileFailsWithItsReasonInTheLog) {
+  Capture();
+  logtest::TempDir logs("biometric_key_log");
+  const std::u16string dir = vx::platform::ToUtf16(logs.path().string());
+  ASSERT_EQ(VXControlSetLogDirectory(dir.c_str(), 1), 0);
+  const std::string logFile = vx::controller::ControllerLogFileName(logs.path().string(), "VXPadLib", vx::platform::Now());
+  const std::string keyFile = logs.path().string() + "/missing.key";
+  int size = 0;
+  {
+    vx::sigdata::testutil::KeyFileScope configured(keyFile);
+    EXPECT_EQ(VXSignatureGetSignData(nullptr, &size), -19);
+  }
+  std::istringstream lines(logtest::ReadFile(logFile));
+  bool reason = false;
+  for (std::string line; std::getline(lines, line);) {
+    reason = reason || (Has(line, "CVXPad::CreateSignData()") &&
+                        Has(line, "SignData key file " + keyFile + " cannot be read: No such file or directory"));
+  }
+  EXPECT_TRUE(reason) << logtest::ReadFile(logFile);
+  EXPECT_EQ(VXSignatureGetSignData(nullptr, &size), 0) << "the library's own key, once no file is configured";
+  EXPECT_GT(size, 28);
 }
 
 }  // namespace

@@ -77,6 +77,13 @@ TEST(Inspect, SignDataUnderAnotherKeyIsExplainedNotPrinted) {
     EXPECT_FALSE(Has(text, "points:")) << text;
   }
   std::remove(other.c_str());
+  {
+    // A configured file that is not there: the reason, not a guess.
+    const std::string missing = other + ".missing";
+    KeyFileScope key(missing);
+    const std::string text = Inspect(container, -19);
+    EXPECT_TRUE(Has(text, "error: SignData key file " + missing + " cannot be read")) << text;
+  }
 }
 
 TEST(Inspect, PadBlockContainerShowsItsParts) {

@@ -13,16 +13,22 @@
 
 namespace vx::sigdata::testutil {
 
+// The key the library holds as its own, as a key file.
 inline const std::string kKeyFile = std::string(VX_SOURCE_DIR) + "/resources/sigdata.key";
 
-// Points the library at the repository's SignData key for the test's scope.
+// For the test's scope: the library's own SignData key (no key file
+// configured, whatever the environment had), or the key file `path`.
 class KeyFileScope {
  public:
-  explicit KeyFileScope(const std::string& path = kKeyFile) {
+  KeyFileScope() : KeyFileScope(std::string()) {}
+  explicit KeyFileScope(const std::string& path) {
     const char* old = std::getenv("VXPAD_SIGDATA_KEY_FILE");
     had_ = old != nullptr;
     if (had_) old_ = old;
-    setenv("VXPAD_SIGDATA_KEY_FILE", path.c_str(), 1);
+    if (path.empty())
+      unsetenv("VXPAD_SIGDATA_KEY_FILE");
+    else
+      setenv("VXPAD_SIGDATA_KEY_FILE", path.c_str(), 1);
   }
   ~KeyFileScope() {
     if (had_)

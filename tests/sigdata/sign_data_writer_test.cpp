@@ -182,11 +182,63 @@ TEST_F(SignDataWriter, MoreStrokeStartsThanTheHeaderCountsIsRefused) {
   EXPECT_TRUE(out.empty());
 }
 
-TEST_F(SignDataWriter, NoKeyConfiguredFailsUnlessPointsStayClear) {
+// With no key file configured the library's own key is used, and it is the
+// key the project's containers were written with so far (the fixture's
+// scope, checked above by deciphering with the key file's bytes). A key
+// file gives the same containers when it holds that key, and others when
+// it holds another one.
+TEST_F(SignDataWriter, LibraryKeyIsTheDefaultAndAKeyFileReplacesIt) {
+  params_.Points = Signature(2, 12);
+  const auto own = Create(0);
+  {
+    KeyFileScope file(kKeyFile);
+    EXPECT_EQ(Create(0), own);
+    SignDataContents read;
+    EXPECT_EQ(ParseSignData(own, read), 0);
+  }
+  const std::string other = std::string(VX_BUILD_DIR) + "/sigdata_other.key";
+  std::ofstream(other) << std::string(112, '7') << "\n";
+  {
+    KeyFileScope file(other);
+    const auto c = Create(0);
+    EXPECT_NE(c, own);
+    auto pl = PayloadOf(c);
+    Blowfish(std::vector<uint8_t>(56, 0x77)).DecryptEcbLittleEndian(pl);
+    EXPECT_EQ(pl[0], 0x78) << "enciphered under the file's key";
+  }
+  std::remove(other.c_str());
+}
+
+// The library's image holds its key only masked.
+TEST_F(SignDataWriter, LibraryKeyIsNotInTheProgramInClear) {
+  std::ifstream in("/proc/self/exe", std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(image.size(), 100000u);
+  const std::vector<uint8_t> key = ReadKeyBytes();
+  ASSERT_EQ(key.size(), 56u);
+  EXPECT_EQ(image.find(std::string(key.begin(), key.end())), std::string::npos);
+  EXPECT_EQ(image.find(std::string(key.begin(), key.begin() + 16)), std::string::npos);
+  // The masked table is there: the scan looked at the code that holds it.
+  bool masked = false;
+  for (int m = 1; m < 256 && !masked; ++m) {
+    std::string x(key.begin(), key.end());
+    for (char& ch : x) ch = static_cast<char>(ch ^ m);
+    masked = image.find(x) != std::string::npos;
+  }
+  EXPECT_TRUE(masked);
+}
+
+// A key file that is configured but cannot be used fails with the reason in
+// the log; the library's own key does not stand in for it.
+TEST_F(SignDataWriter, UnusableKeyFileFailsUnlessPointsStayClear) {
   KeyFileScope missing("/nonexistent/sigdata.key");
   params_.Points = Signature(1, 8);
   std::vector<uint8_t> out;
-  EXPECT_EQ(CreateSignData(out, params_, 10, 0), -19);
+  std::vector<std::string> log;
+  const SignDataLog collect = [&](const std::string& line) { log.push_back(line); };
+  EXPECT_EQ(CreateSignData(out, params_, 10, 0, {}, nullptr, collect), -19);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "SignData key file /nonexistent/sigdata.key cannot be read: No such file or directory"}));
   EXPECT_EQ(CreateSignData(out, params_, 10, kSignDataNoCompression), -19);
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(CreateSignData(out, params_, 10, kSignDataClearPoints), 0);
@@ -215,7 +267,12 @@ TEST_F(SignDataWriter, MalformedKeyFilesAreRefused) {
     std::ofstream(path) << tc.text;
     KeyFileScope scope(path);
     std::vector<uint8_t> out;
-    EXPECT_EQ(CreateSignData(out, params_, 10, 0), tc.expected);
+    std::string logged;
+    EXPECT_EQ(CreateSignData(out, params_, 10, 0, {}, nullptr, [&](const std::string& l) { logged = l; }),
+              tc.expected);
+    if (tc.expected != 0) {
+      EXPECT_EQ(logged, "SignData key file " + path + " does not hold one key of 112 hexadecimal digits");
+    }
   }
 }
 

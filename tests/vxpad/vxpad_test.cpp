@@ -36,12 +36,13 @@ class VxpadTest : public ::testing::Test {
     ASSERT_TRUE(sim_->ready()) << sim_->error();
   }
 
-  // The pad is COM7 and the only port searched; the registry is empty.
+  // The pad is COM7 and the only port searched; the registry is empty; no
+  // SignData key file is configured (the library's own key).
   std::map<std::string, std::string> Env() const {
     return {{"VXPAD_SERIALCOMM", "COM7=" + dir_ + "/pad0"},
             {"VXPAD_PORTS", "7"},
             {"VXPAD_REGISTRY_DIR", dir_},
-            {"VXPAD_SIGDATA_KEY_FILE", std::string(VX_SOURCE_DIR) + "/resources/sigdata.key"}};
+            {"VXPAD_SIGDATA_KEY_FILE", ""}};
   }
   Result Vxpad(const std::vector<std::string>& args) const { return vxpadtest::Run(kVxpad, args, Env()); }
 
@@ -223,14 +224,15 @@ TEST_F(VxpadTest, SignGivesUpWhenNobodySigns) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/sig.png"));
 }
 
-// Without a usable SignData key nobody is asked to sign.
+// With a configured SignData key file that cannot be read nobody is asked
+// to sign.
 TEST_F(VxpadTest, SignChecksTheSignDataKeyFirst) {
   StartPad({"--model", "16", "--autosign"});
   auto env = Env();
   env["VXPAD_SIGDATA_KEY_FILE"] = dir_ + "/no-such.key";
   const Result r = vxpadtest::Run(kVxpad, {"sign", "--out", dir_ + "/sig.png", "--idle", "1"}, env);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("no valid SignData key in " + dir_ + "/no-such.key"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("SignData key file " + dir_ + "/no-such.key cannot be read"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("capturing"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/sig.png"));
 }

@@ -201,10 +201,10 @@ int RunSign(const Arguments& args) {
 
 
   // The library enciphers the SignData container with the configured key; a
-  // missing or malformed key file would otherwise only show after signing.
-  if (vx::sigdata::WithSignDataKey([](std::span<const uint8_t>) {}) != 0)
-    throw ToolError("no valid SignData key in " + vx::sigdata::SignDataKeyPath() +
-                    "; point VXPAD_SIGDATA_KEY_FILE at the key file (see docs/sigdata.md)");
+  // configured key file that cannot be used would otherwise only show after
+  // signing.
+  if (std::string why; vx::sigdata::WithSignDataKey([](std::span<const uint8_t>) {}, &why) != 0)
+    throw ToolError(why + " (see docs/sigdata.md)");
 
   Library library(PortList(args));
   library.PadCount();

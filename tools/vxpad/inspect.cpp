@@ -76,9 +76,11 @@ int InspectSignData(std::span<const uint8_t> data, std::ostream& out) {
   const int rc = vx::sigdata::ParseSignData(data, c, [&](const std::string& line) { diagnostic = line; });
   const vx::sigdata::SignDataHeader& h = c.header;
   if (rc < 0) {
-    if (rc == -19)
-      out << "error: the points cannot be deciphered or inflated; is VXPAD_SIGDATA_KEY_FILE the key "
-             "they were written with?\n";
+    if (rc == -19 && !diagnostic.empty())
+      out << "error: " << diagnostic << "\n";
+    else if (rc == -19)
+      out << "error: the points cannot be deciphered or inflated; were they written with another SignData "
+             "key (VXPAD_SIGDATA_KEY_FILE)?\n";
     else
       out << "error: malformed SignData container (status " << rc << ")"
           << (diagnostic.empty() ? "" : ": " + diagnostic) << "\n";

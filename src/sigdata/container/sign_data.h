@@ -21,6 +21,10 @@ enum SignDataOption : uint32_t {
   kSignDataClearPoints = 0x2,  // format 10 point records not enciphered
 };
 
+// Receives diagnostic lines for the log (the reason a configured SignData
+// key cannot be used, "AesBioDataVersion = ..." of the format-11 reader).
+using SignDataLog = std::function<void(const std::string&)>;
+
 // Builds a container from params (and params.Points for formats 8 and 10)
 // into out. headerOverride, when not empty, is a container header from
 // offset 8 on (SignDataHeader::kOverrideSize bytes) whose sensor, rate,
@@ -29,10 +33,11 @@ enum SignDataOption : uint32_t {
 // changed on success:
 //   -3 bad argument (format, override, parameter, model type),
 //   -17 no points / no pad data, -18 memory, -25 format 11 without helper,
-//   -19 compression failure or no SignData key configured.
+//   -19 compression failure or a configured SignData key file that cannot
+//   be used (log, when set, receives the reason).
 int CreateSignData(std::vector<uint8_t>& out, const SignDataParams& params, uint32_t format,
                    uint32_t options, std::span<const uint8_t> headerOverride = {},
-                   IAesBioDataHelper* helper = nullptr);
+                   IAesBioDataHelper* helper = nullptr, const SignDataLog& log = {});
 
 // A container read back.
 struct SignDataContents {
@@ -50,9 +55,9 @@ struct SignDataContents {
 
 // Reads a container of format 8, 10 or 11. Returns 0 or a negative status:
 // -3 malformed container, -19 failed decompression or (enciphered points)
-// no SignData key configured, -18 memory. log, when set, receives the
-// diagnostic lines of the format-11 reader ("AesBioDataVersion = ...").
+// a configured SignData key file that cannot be used, -18 memory. log, when
+// set, receives the diagnostic lines.
 int ParseSignData(std::span<const uint8_t> container, SignDataContents& contents,
-                  const std::function<void(const std::string&)>& log = {});
+                  const SignDataLog& log = {});
 
 }  // namespace vx::sigdata

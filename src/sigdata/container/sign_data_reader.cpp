@@ -24,7 +24,7 @@ std::vector<uint8_t> Inflate(std::span<const uint8_t> data, size_t capacity) {
   return out;
 }
 
-void ReadPoints(std::span<const uint8_t> payload, SignDataContents& c) {
+void ReadPoints(std::span<const uint8_t> payload, SignDataContents& c, const SignDataLog& log) {
   const SignDataHeader& h = c.header;
   const uint16_t base = h.payloadType & ~kPayloadCompressed;
   if (base != kPayloadClearPoints && base != kPayloadEncipheredPoints) Malformed("payload type");
@@ -36,11 +36,17 @@ void ReadPoints(std::span<const uint8_t> payload, SignDataContents& c) {
   std::vector<uint8_t> data(payload.begin(), payload.end());
   if (base == kPayloadEncipheredPoints) {
     if (data.size() % 8 != 0) Malformed("enciphered length");
-    const int rc = WithSignDataKey([&](std::span<const uint8_t> key) {
-      Blowfish cipher(key);
-      cipher.DecryptEcbLittleEndian(data);
-    });
-    if (rc != 0) throw CVXError(rc, "SignDataKey", "no SignData key configured");
+    std::string why;
+    const int rc = WithSignDataKey(
+        [&](std::span<const uint8_t> key) {
+          Blowfish cipher(key);
+          cipher.DecryptEcbLittleEndian(data);
+        },
+        &why);
+    if (rc != 0) {
+      if (log) log(why);
+      throw CVXError(rc, "SignDataKey", why);
+    }
   }
   if (h.payloadType & kPayloadCompressed) {
     data = Inflate(data, expected);
@@ -105,8 +111,7 @@ void ReadPadBlock(std::span<const uint8_t> payload, SignDataContents& c,
   c.block.assign(block, block + blockLength);
 }
 
-int Parse(std::span<const uint8_t> container, SignDataContents& out,
-          const std::function<void(const std::string&)>& log) {
+int Parse(std::span<const uint8_t> container, SignDataContents& out, const SignDataLog& log) {
   if (container.size() < SignDataHeader::kSize) Malformed("shorter than its header");
   SignDataContents c;
   c.header = SignDataHeader::Read(container.data());
@@ -114,7 +119,7 @@ int Parse(std::span<const uint8_t> container, SignDataContents& out,
   switch (c.header.format) {
     case kSignDataFormat8:
     case kSignDataFormat10:
-      ReadPoints(payload, c);
+      ReadPoints(payload, c, log);
       break;
     case kSignDataFormat11:
       ReadPadBlock(payload, c, log);
@@ -128,8 +133,7 @@ int Parse(std::span<const uint8_t> container, SignDataContents& out,
 
 }  // namespace
 
-int ParseSignData(std::span<const uint8_t> container, SignDataContents& contents,
-                  const std::function<void(const std::string&)>& log) {
+int ParseSignData(std::span<const uint8_t> container, SignDataContents& contents, const SignDataLog& log) {
   return GuardStatus([&] { return Parse(container, contents, log); });
 }
 

@@ -89,17 +89,23 @@ std::vector<uint8_t> Compress(const std::vector<uint8_t>& payload) {
   return DeflateZlib(payload, std::max(classic, bound));
 }
 
-void Encipher(std::vector<uint8_t>& payload) {
+void Encipher(std::vector<uint8_t>& payload, const SignDataLog& log) {
   payload.resize((payload.size() + 7) / 8 * 8, 0);
-  const int rc = WithSignDataKey([&](std::span<const uint8_t> key) {
-    Blowfish cipher(key);
-    cipher.EncryptEcbLittleEndian(payload);
-  });
-  if (rc != 0) throw CVXError(rc, "SignDataKey", "no SignData key configured");
+  std::string why;
+  const int rc = WithSignDataKey(
+      [&](std::span<const uint8_t> key) {
+        Blowfish cipher(key);
+        cipher.EncryptEcbLittleEndian(payload);
+      },
+      &why);
+  if (rc != 0) {
+    if (log) log(why);
+    throw CVXError(rc, "SignDataKey", why);
+  }
 }
 
 int Build(std::vector<uint8_t>& out, const SignDataParams& params, uint32_t format, uint32_t options,
-          std::span<const uint8_t> headerOverride, IAesBioDataHelper* helper) {
+          std::span<const uint8_t> headerOverride, IAesBioDataHelper* helper, const SignDataLog& log) {
   if (format != kSignDataFormat8 && format != kSignDataFormat10 && format != kSignDataFormat11)
     throw CVXError(kVXErrInvalidArgument, "nFormat");
   SignDataParams p = params;
@@ -136,7 +142,7 @@ int Build(std::vector<uint8_t>& out, const SignDataParams& params, uint32_t form
     payload = Compress(payload);
     type |= kPayloadCompressed;
   }
-  if ((type & kPayloadEncipheredPoints) && format != kSignDataFormat11) Encipher(payload);
+  if ((type & kPayloadEncipheredPoints) && format != kSignDataFormat11) Encipher(payload, log);
   h.payloadType = type;
 
   std::vector<uint8_t> container;
@@ -155,8 +161,8 @@ int Build(std::vector<uint8_t>& out, const SignDataParams& params, uint32_t form
 
 int CreateSignData(std::vector<uint8_t>& out, const SignDataParams& params, uint32_t format,
                    uint32_t options, std::span<const uint8_t> headerOverride,
-                   IAesBioDataHelper* helper) {
-  return GuardStatus([&] { return Build(out, params, format, options, headerOverride, helper); });
+                   IAesBioDataHelper* helper, const SignDataLog& log) {
+  return GuardStatus([&] { return Build(out, params, format, options, headerOverride, helper, log); });
 }
 
 }  // namespace vx::sigdata
