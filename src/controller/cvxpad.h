@@ -245,6 +245,9 @@ class CVXPad {
   int DisplayGetWidth();
   int DisplayGetHeight();
   double DisplayGetResolution();
+  // Dots per inch from the display's physical size (the mean of both axes),
+  // 0 when the pad reports no physical size or no display is mirrored.
+  double DisplayDotsPerInch() const;
   int DisplayGetTargetWidth();
   int DisplayGetTargetHeight();
   // The rectangles of `image` that hold content (page uploads).

@@ -121,16 +121,21 @@ double CVXPad::DisplayGetResolution() {
   constexpr std::string_view kName = "CVXPad::DisplayGetResolution()";
   LogBegin(kName);
   if (const int status = DisplayCheck()) return LogReturn(status, kName);
-  // Physical size in micrometres; pixels per inch, the mean of both axes.
-  const PadInfo& p = display_->Info();
-  const double widthUm = p.info49[0], heightUm = p.info49[1];
-  if (widthUm <= 0 || heightUm <= 0) return LogReturn(kCtlResource, kName);
-  const double dpi =
-      (display_->VisibleHeight() / (heightUm / 25400.0) + display_->VisibleWidth() / (widthUm / 25400.0)) / 2;
+  const double dpi = DisplayDotsPerInch();
+  if (dpi <= 0) return LogReturn(kCtlResource, kName);
   char text[64];
   std::snprintf(text, sizeof text, "%f", dpi);
   LogValue(kName, "returns", std::string_view(text), -1);
   return dpi;
+}
+
+double CVXPad::DisplayDotsPerInch() const {
+  if (!display_) return 0;
+  // Physical size in micrometres; pixels per inch, the mean of both axes.
+  const PadInfo& p = display_->Info();
+  const double widthUm = p.info49[0], heightUm = p.info49[1];
+  if (widthUm <= 0 || heightUm <= 0) return 0;
+  return (display_->VisibleHeight() / (heightUm / 25400.0) + display_->VisibleWidth() / (widthUm / 25400.0)) / 2;
 }
 
 int CVXPad::SegmentBitmap(const commands::BITMAP* image, std::vector<platform::Rect>* rects) {

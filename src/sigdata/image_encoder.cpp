@@ -58,7 +58,7 @@ uint32_t ResultOfCodecStatus(CodecStatus status, int sysError) {
 
 namespace {
 
-platform::ImageView ViewOf(const VXBitmap& bitmap, uint32_t inkColour) {
+platform::ImageView ViewOf(const VXBitmap& bitmap, uint32_t inkColour, double dpi) {
   if (bitmap.Status() != 0) {
     throw CVXError::FromResult(
         bitmap.Status() == kBitmapNoMemory ? kResultOutOfMemory : kResultPointer, "pBitmap");
@@ -70,12 +70,13 @@ platform::ImageView ViewOf(const VXBitmap& bitmap, uint32_t inkColour) {
   v.stride = static_cast<size_t>(bitmap.BytesPerRow());
   v.rows = bitmap.Bits().data();
   v.ink = inkColour;
+  v.dpi = dpi;
   return v;
 }
 
-void Encode(const VXBitmap& bitmap, const ImageEncoder& encoder, uint32_t inkColour,
+void Encode(const VXBitmap& bitmap, const ImageEncoder& encoder, uint32_t inkColour, double dpi,
             std::vector<uint8_t>& out, const char* item) {
-  const platform::ImageView view = ViewOf(bitmap, inkColour);
+  const platform::ImageView view = ViewOf(bitmap, inkColour, dpi);
   const CodecStatus st = platform::EncodeImage(view, encoder.settings, out);
   if (st != CodecStatus::kOk) throw CVXError::FromResult(ResultOfCodecStatus(st, 0), item);
 }
@@ -83,10 +84,10 @@ void Encode(const VXBitmap& bitmap, const ImageEncoder& encoder, uint32_t inkCol
 }  // namespace
 
 void EncodeImageToMemory(const VXBitmap& bitmap, std::vector<uint8_t>& target, int nImageType,
-                         int bpp, uint32_t inkColour) {
+                         int bpp, uint32_t inkColour, double dpi) {
   const ImageEncoder encoder = SelectImageEncoder(nImageType, bpp);
   std::vector<uint8_t> stream;
-  Encode(bitmap, encoder, inkColour, stream, "pStreamImage");
+  Encode(bitmap, encoder, inkColour, dpi, stream, "pStreamImage");
   try {
     target.assign(stream.begin(), stream.end());
   } catch (const std::bad_alloc&) {
@@ -95,11 +96,11 @@ void EncodeImageToMemory(const VXBitmap& bitmap, std::vector<uint8_t>& target, i
 }
 
 void EncodeImageToFile(const VXBitmap& bitmap, const char* szFilePath, int nImageType, int bpp,
-                       uint32_t inkColour) {
+                       uint32_t inkColour, double dpi) {
   const ImageEncoder encoder = SelectImageEncoder(nImageType, bpp);
   if (szFilePath == nullptr) throw CVXError::FromResult(kResultPointer, "szFilePath");
   std::vector<uint8_t> data;
-  Encode(bitmap, encoder, inkColour, data, "pBitmap");
+  Encode(bitmap, encoder, inkColour, dpi, data, "pBitmap");
   int err = 0;
   const CodecStatus st = platform::WriteFileBytes(szFilePath, data, &err);
   if (st != CodecStatus::kOk) throw CVXError::FromResult(ResultOfCodecStatus(st, err), "szFilePath");

@@ -38,10 +38,12 @@ uint32_t ResultOfCodecStatus(platform::CodecStatus status, int sysError);
 
 // The bitmap's 1-bpp pixels are drawn in `inkColour` where a bit is clear
 // (white where set) by the formats that have a palette; TIFF keeps black.
+// `dpi` is the resolution the file states (0: the codecs' default, see
+// platform::ImageView).
 void EncodeImageToMemory(const VXBitmap& bitmap, std::vector<uint8_t>& target, int nImageType,
-                         int bpp, uint32_t inkColour = 0);
+                         int bpp, uint32_t inkColour = 0, double dpi = 0);
 // szFilePath is UTF-8; null throws E_POINTER naming "szFilePath".
 void EncodeImageToFile(const VXBitmap& bitmap, const char* szFilePath, int nImageType, int bpp,
-                       uint32_t inkColour = 0);
+                       uint32_t inkColour = 0, double dpi = 0);
 
 }  // namespace vx::sigdata

@@ -85,8 +85,9 @@ int CVXPad::CreateDisplayImage(int options, sigdata::VXBitmap* image) {
 
 namespace {
 
-// Encodes the display image; a stream when `stream` is set, else the file.
-int EncodeDisplayImage(const sigdata::VXBitmap& composed, int fileType, std::vector<uint8_t>* stream,
+// Encodes the display image at the display's resolution; a stream when
+// `stream` is set, else the file.
+int EncodeDisplayImage(const sigdata::VXBitmap& composed, int fileType, double dpi, std::vector<uint8_t>* stream,
                        const std::string* path) {
   sigdata::VXBitmap image;
   if (const int status = image.CopyFrom(composed)) return status;
@@ -97,9 +98,9 @@ int EncodeDisplayImage(const sigdata::VXBitmap& composed, int fileType, std::vec
   }
   try {
     if (stream) {
-      sigdata::EncodeImageToMemory(image, *stream, fileType, bpp);
+      sigdata::EncodeImageToMemory(image, *stream, fileType, bpp, 0, dpi);
     } else {
-      sigdata::EncodeImageToFile(image, path->c_str(), fileType, bpp);
+      sigdata::EncodeImageToFile(image, path->c_str(), fileType, bpp, 0, dpi);
     }
     return 0;
   } catch (...) {
@@ -108,27 +109,38 @@ int EncodeDisplayImage(const sigdata::VXBitmap& composed, int fileType, std::vec
   }
 }
 
+// The resolution the saved file states: the pad's, from its physical
+// display size; a pad that reports none gets the codecs' 96 dpi, said in
+// the log.
+double SavedImageDpi(CVXPad& pad, std::string_view name) {
+  const double dpi = pad.DisplayDotsPerInch();
+  if (dpi <= 0) pad.LogText(name, "no physical display size: the image states 96 dpi");
+  return dpi;
+}
+
 }  // namespace
 
 int CVXPad::DisplaySaveImageAsStream(std::vector<uint8_t>* stream, int fileType, int options) {
-  LogScope scope(*this, "CVXPad::DisplaySaveImageAsStream()");
+  constexpr std::string_view kName = "CVXPad::DisplaySaveImageAsStream()";
+  LogScope scope(*this, kName);
   if (stream == nullptr) return scope.Return(kCtlNullPointer);
   const int type = ImageFileType(fileType);
   if (type < 0) return scope.Return(kCtlInvalidArgument);
   sigdata::VXBitmap image;
   if (const int status = CreateDisplayImage(options, &image)) return scope.Return(status);
-  return scope.Return(EncodeDisplayImage(image, type, stream, nullptr));
+  return scope.Return(EncodeDisplayImage(image, type, SavedImageDpi(*this, kName), stream, nullptr));
 }
 
 int CVXPad::DisplaySaveImageAsFile(const char16_t* path, int fileType, int options) {
-  LogScope scope(*this, "CVXPad::DisplaySaveImageAsFile()");
+  constexpr std::string_view kName = "CVXPad::DisplaySaveImageAsFile()";
+  LogScope scope(*this, kName);
   if (path == nullptr) return scope.Return(kCtlNullPointer);
   const int type = ImageFileType(fileType);
   if (type < 0) return scope.Return(kCtlInvalidArgument);
   sigdata::VXBitmap image;
   if (const int status = CreateDisplayImage(options, &image)) return scope.Return(status);
   const std::string file = platform::ToUtf8(path);
-  return scope.Return(EncodeDisplayImage(image, type, nullptr, &file));
+  return scope.Return(EncodeDisplayImage(image, type, SavedImageDpi(*this, kName), nullptr, &file));
 }
 
 }  // namespace vx::controller

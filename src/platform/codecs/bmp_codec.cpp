@@ -61,8 +61,8 @@ CodecStatus EncodeBmp(const ImageView& image, std::vector<uint8_t>& out) {
   Put16(out, static_cast<unsigned>(bpp));
   Put32(out, 0);  // BI_RGB
   Put32(out, static_cast<uint32_t>(imageSize));
-  Put32(out, 3780);  // 96 dpi in pixels per metre
-  Put32(out, 3780);
+  Put32(out, PixelsPerMetre(image));
+  Put32(out, PixelsPerMetre(image));
   Put32(out, paletteEntries);
   Put32(out, 0);
   for (uint32_t i = 0; i < paletteEntries; ++i) {

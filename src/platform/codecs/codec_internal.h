@@ -34,5 +34,9 @@ std::vector<uint8_t> BgrRowsOnWhite(const ImageView& image);
 std::vector<uint8_t> GreyRows(const ImageView& image);
 
 bool CheckedSize(int width, int height);
+// The image's resolution, or 96 dpi when it states none.
+double DotsPerInch(const ImageView& image);
+// The same in pixels per metre, rounded.
+uint32_t PixelsPerMetre(const ImageView& image);
 
 }  // namespace vx::platform::codec

@@ -1,6 +1,7 @@
 #include "platform/codecs/image_codec.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,12 @@ namespace codec {
 bool CheckedSize(int width, int height) {
   return width > 0 && height > 0 &&
          static_cast<long long>(width) * height <= kMaxDecodedPixels;
+}
+
+double DotsPerInch(const ImageView& image) { return image.dpi > 0 ? image.dpi : 96.0; }
+
+uint32_t PixelsPerMetre(const ImageView& image) {
+  return static_cast<uint32_t>(std::lround(DotsPerInch(image) / 0.0254));
 }
 
 std::vector<uint8_t> BgrRowsOnWhite(const ImageView& image) {

@@ -34,6 +34,9 @@ struct ImageView {
   const uint8_t* rows = nullptr;
   uint32_t ink = 0x000000;
   uint32_t paper = 0xFFFFFF;
+  // Dots per inch the file states; 0: 96 in BMP and TIFF, none in PNG and
+  // JPEG. GIF has no field for it.
+  double dpi = 0;
 };
 
 enum class TiffCompression { kLzw = 2, kCcittGroup4 = 4 };

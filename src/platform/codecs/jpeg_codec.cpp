@@ -5,6 +5,8 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -26,7 +28,7 @@ void OnJpegError(j_common_ptr cinfo) {
 void Quiet(j_common_ptr, int) {}
 
 // Only plain data in this frame: longjmp may leave it.
-bool CompressRows(const uint8_t* pixels, int width, int height, int components, int quality,
+bool CompressRows(const uint8_t* pixels, int width, int height, int components, int quality, int dpi,
                   unsigned char** buffer, unsigned long* size) {
   jpeg_compress_struct cinfo;
   JpegError err;
@@ -45,6 +47,10 @@ bool CompressRows(const uint8_t* pixels, int width, int height, int components, 
   cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
+  if (dpi > 0) {
+    cinfo.density_unit = 1;  // dots per inch
+    cinfo.X_density = cinfo.Y_density = static_cast<UINT16>(dpi);
+  }
   jpeg_start_compress(&cinfo, TRUE);
   const size_t stride = static_cast<size_t>(width) * components;
   while (cinfo.next_scanline < cinfo.image_height) {
@@ -125,7 +131,8 @@ CodecStatus EncodeJpeg(const ImageView& image, int quality, std::vector<uint8_t>
   const std::vector<uint8_t> pixels = grey ? GreyRows(image) : BgrRowsOnWhite(image);
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  const bool ok = CompressRows(pixels.data(), image.width, image.height, grey ? 1 : 3, quality,
+  const int dpi = image.dpi > 0 ? static_cast<int>(std::clamp(std::lround(image.dpi), 1L, 65535L)) : 0;
+  const bool ok = CompressRows(pixels.data(), image.width, image.height, grey ? 1 : 3, quality, dpi,
                                &buffer, &size);
   if (ok) out.assign(buffer, buffer + size);
   std::free(buffer);

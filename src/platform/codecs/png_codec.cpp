@@ -34,6 +34,7 @@ struct PngJob {
   bool bgr;
   png_color palette[2];
   int paletteSize;
+  png_uint_32 pixelsPerMetre;  // 0: no pHYs chunk
   png_bytep* rows;
 };
 
@@ -60,6 +61,8 @@ bool WritePng(const PngJob& job, std::vector<uint8_t>& out) {
                job.bitDepth, job.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                PNG_FILTER_TYPE_BASE);
   if (job.paletteSize > 0) png_set_PLTE(png, info, job.palette, job.paletteSize);
+  if (job.pixelsPerMetre > 0)
+    png_set_pHYs(png, info, job.pixelsPerMetre, job.pixelsPerMetre, PNG_RESOLUTION_METER);
   png_write_info(png, info);
   if (job.bgr) png_set_bgr(png);
   png_write_image(png, job.rows);
@@ -74,6 +77,7 @@ CodecStatus EncodePng(const ImageView& image, std::vector<uint8_t>& out) {
   PngJob job{};
   job.width = image.width;
   job.height = image.height;
+  job.pixelsPerMetre = image.dpi > 0 ? PixelsPerMetre(image) : 0;
   std::vector<uint8_t> converted;
   const uint8_t* base = image.rows;
   size_t stride = image.stride;

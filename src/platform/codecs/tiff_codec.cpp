@@ -138,8 +138,8 @@ CodecStatus EncodeTiff(const ImageView& image, TiffCompression compression, int 
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
   TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  TIFFSetField(t, TIFFTAG_XRESOLUTION, 96.0f);
-  TIFFSetField(t, TIFFTAG_YRESOLUTION, 96.0f);
+  TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(DotsPerInch(image)));
+  TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(DotsPerInch(image)));
   if (depth == 1) {
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
