@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -61,6 +62,50 @@ TEST_F(DownloadTest, FailuresNameTheirStep) {
   // Only web addresses are fetched.
   EXPECT_GE(http.WinHttpGetFile("file:///etc/hostname", target_), CWinHTTP::kTransferError);
   EXPECT_NE(http.WinHttpGetFile(base + "/none", dir_ + "/no/such/dir/file"), 0);
+}
+
+// Bodies past the size limit stop the download whether or not the server
+// announced their length; a body of exactly the limit is fine.
+TEST_F(DownloadTest, BodiesPastTheSizeLimitAreRefused) {
+  EXPECT_EQ(CWinHTTP().limits().maxBytes, 64ull << 20);
+  TinyHttpServer server;
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+  struct Case {
+    const char* what;
+    uint64_t size;
+    bool announce;
+    int expected;
+  };
+  const Case cases[] = {
+      {"announced, one byte over", 4097, true, CWinHTTP::kTooLarge},
+      {"unannounced, one byte over", 4097, false, CWinHTTP::kTooLarge},
+      {"unannounced, far over", 1 << 20, false, CWinHTTP::kTooLarge},
+      {"announced, at the limit", 4096, true, 0},
+      {"unannounced, at the limit", 4096, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = "/" + std::to_string(&c - cases);
+    server.ServeGenerated(path, c.size, c.announce, 1000);
+    CWinHTTP http(CWinHTTP::Limits{4096, 60});
+    EXPECT_EQ(http.WinHttpGetFile(base + path, target_), c.expected);
+    if (c.expected == 0) {
+      EXPECT_EQ(Contents().size(), c.size);
+    }
+  }
+}
+
+// A server that sends just fast enough not to count as stalled is stopped
+// by the total time limit (here 1 s, against a body that would take 30 s).
+TEST_F(DownloadTest, TotalTimeLimitStopsATricklingServer) {
+  EXPECT_EQ(CWinHTTP().limits().totalSeconds, 300);
+  TinyHttpServer server;
+  server.ServeGenerated("/slow", 100, true, 1, std::chrono::milliseconds(300));
+  CWinHTTP http(CWinHTTP::Limits{64ull << 20, 1});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(http.WinHttpGetFile("http://127.0.0.1:" + std::to_string(server.port()) + "/slow", target_),
+            CWinHTTP::kTransferError + 28);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST_F(DownloadTest, TemporaryFilesAreUniqueAndGuarded) {

@@ -1,14 +1,20 @@
 #pragma once
 // A one-thread HTTP/1.0 server on 127.0.0.1 for download tests: answers
 // GET <path> with 200 and the body registered for that path, anything else
-// with 404. Plain sockets, one connection at a time.
+// with 404. Plain sockets, one connection at a time. Bodies can be made
+// while sending (large ones), sent slowly, sent without a length, and
+// answers held back until the test lets them go.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -34,7 +40,12 @@ class TinyHttpServer {
     thread_ = std::thread([this] { Run(); });
   }
   ~TinyHttpServer() {
-    stop_ = true;
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+      held_ = false;
+    }
+    cv_.notify_all();
     thread_.join();
     ::close(fd_);
   }
@@ -46,15 +57,49 @@ class TinyHttpServer {
     std::lock_guard lock(mu_);
     files_[path] = File{std::move(body), std::move(extraHeaders)};
   }
+  // Answers `path` with `size` bytes of a pattern made while sending, in
+  // pieces of `piece` bytes with `pause` between them; without
+  // `announceLength` the body has no Content-Length and ends with the
+  // connection.
+  void ServeGenerated(const std::string& path, uint64_t size, bool announceLength, size_t piece = 65536,
+                      std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
+    std::lock_guard lock(mu_);
+    File f;
+    f.generated = size;
+    f.announce = announceLength;
+    f.piece = piece;
+    f.pause = pause;
+    files_[path] = std::move(f);
+  }
   std::vector<std::string> Requests() {
     std::lock_guard lock(mu_);
     return requests_;
+  }
+  // While held, requests are read and recorded but not answered.
+  void Hold() {
+    std::lock_guard lock(mu_);
+    held_ = true;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mu_);
+      held_ = false;
+    }
+    cv_.notify_all();
+  }
+  bool WaitForRequests(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, limit, [&] { return requests_.size() >= n; });
   }
 
  private:
   struct File {
     std::vector<uint8_t> body;
     std::string headers;
+    uint64_t generated = 0;
+    bool announce = true;
+    size_t piece = 65536;
+    std::chrono::milliseconds pause{0};
   };
 
   void Run() {
@@ -82,39 +127,57 @@ class TinyHttpServer {
     std::string path;
     if (line.rfind("GET ", 0) == 0) path = line.substr(4, line.find(' ', 4) - 4);
     std::string head;
-    std::vector<uint8_t> body;
+    File file;
     {
-      std::lock_guard lock(mu_);
+      std::unique_lock lock(mu_);
       requests_.push_back(request);
+      cv_.notify_all();
+      cv_.wait(lock, [&] { return !held_; });
       auto it = files_.find(path);
       if (it != files_.end()) {
-        body = it->second.body;
+        file = it->second;
         head = "HTTP/1.0 200 OK\r\n" + it->second.headers;
       } else {
         const std::string text = "not here";
-        body.assign(text.begin(), text.end());
+        file.body.assign(text.begin(), text.end());
         head = "HTTP/1.0 404 Not Found\r\n";
       }
     }
-    head += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
-    WriteAll(c, head.data(), head.size());
-    WriteAll(c, body.data(), body.size());
+    const uint64_t length = file.generated > 0 ? file.generated : file.body.size();
+    if (file.announce) head += "Content-Length: " + std::to_string(length) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    if (!WriteAll(c, head.data(), head.size())) return;
+    if (file.generated == 0) {
+      WriteAll(c, file.body.data(), file.body.size());
+      return;
+    }
+    std::vector<uint8_t> piece(file.piece);
+    for (size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<uint8_t>(i * 31);
+    for (uint64_t sent = 0; sent < file.generated && !stop_;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), file.generated - sent));
+      if (!WriteAll(c, piece.data(), n)) return;  // the client gave up
+      sent += n;
+      if (file.pause.count() > 0) std::this_thread::sleep_for(file.pause);
+    }
   }
 
-  static void WriteAll(int c, const void* data, size_t size) {
+  static bool WriteAll(int c, const void* data, size_t size) {
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
       const ssize_t n = ::send(c, p, size, MSG_NOSIGNAL);
-      if (n <= 0) return;
+      if (n <= 0) return false;
       p += n;
       size -= static_cast<size_t>(n);
     }
+    return true;
   }
 
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  bool held_ = false;
   std::mutex mu_;
+  std::condition_variable cv_;
   std::map<std::string, File> files_;
   std::vector<std::string> requests_;
   std::thread thread_;

@@ -27,6 +27,8 @@ int StatusOfCodec(platform::CodecStatus status) {
     case platform::CodecStatus::kUnknownImageFormat: return kCtlInvalidArgument;
     case platform::CodecStatus::kOutOfMemory: return kCtlOutOfMemory;
     case platform::CodecStatus::kFileNotFound: return kCtlFileNotFound;
+    // Past the decoder's limit on image dimensions.
+    case platform::CodecStatus::kValueOverflow: return kCtlResource;
     default: return kCtlResource;
   }
 }
@@ -109,6 +111,10 @@ int CVXPad::GetHBitmapFromFile(const char16_t* path, uint32_t background, platfo
   sigdata::VXBitmap picture;
   int sysError = 0;
   const platform::CodecStatus decoded = sigdata::LoadImageFile(file, picture, background, &sysError);
+  if (decoded == platform::CodecStatus::kValueOverflow) {
+    LogValue(kName, "image larger than the decoder's limit of pixels:",
+             std::string_view(std::to_string(platform::kMaxDecodedPixels)));
+  }
   if (decoded != platform::CodecStatus::kOk) {
     // A file that is not there is reported as such, whatever the reader said.
     const int status = sysError == ENOENT ? kCtlFileNotFound : StatusOfCodec(decoded);
@@ -144,7 +150,20 @@ int CVXPad::CreateTempFileFromUrl(const char16_t* url, std::string* tempFile) {
   }
   platform::TempFileGuard guard(file);
   platform::CWinHTTP http;
-  if (const int error = http.WinHttpGetFile(address, file); error != 0) {
+  int error = 0;
+  {
+    // The download waits on the network and touches nothing of the
+    // controller, so other calls and events run meanwhile. The pad may be
+    // closed or changed in that time: whoever uses the file checks the pad
+    // again afterwards (DisplaySetImage does).
+    LibraryUnlocked unlocked(LibraryLock());
+    error = http.WinHttpGetFile(address, file);
+  }
+  if (error != 0) {
+    if (error == platform::CWinHTTP::kTooLarge) {
+      LogValue(kName, "download larger than the limit of bytes:",
+               std::string_view(std::to_string(http.limits().maxBytes)));
+    }
     LogReturn(error, kName, "WinHttpGetFile() returned", 0);
     return done(kCtlResource);
   }

@@ -132,7 +132,7 @@ CodecStatus DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out) {
   }
   if (width < 1 || height < 1 || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
       !CheckedSize(static_cast<int>(width), static_cast<int>(height))) {
-    return width < 1 || height < 1 ? CodecStatus::kUnknownImageFormat : CodecStatus::kOutOfMemory;
+    return width < 1 || height < 1 ? CodecStatus::kUnknownImageFormat : CodecStatus::kValueOverflow;
   }
   // Colour table.
   const size_t entry = headerSize == 12 ? 3 : 4;

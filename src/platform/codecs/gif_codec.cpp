@@ -111,7 +111,7 @@ CodecStatus DecodeGif(const uint8_t* data, size_t size, DecodedImage& out) {
   std::unique_ptr<GifFileType, DecoderCloser> gif(DGifOpen(&reader, ReadFromMemory, &err));
   if (!gif) return CodecStatus::kGenericError;
   if (!CheckedSize(gif->SWidth, gif->SHeight)) {
-    return gif->SWidth < 1 || gif->SHeight < 1 ? CodecStatus::kGenericError : CodecStatus::kOutOfMemory;
+    return gif->SWidth < 1 || gif->SHeight < 1 ? CodecStatus::kGenericError : CodecStatus::kValueOverflow;
   }
   int transparent = -1;
   for (;;) {

@@ -20,6 +20,7 @@ enum class CodecStatus : int {
   kOutOfMemory = 3,
   kWin32Error = 7,  // a system call failed; see the errno reported with it
   kFileNotFound = 10,
+  kValueOverflow = 11,  // dimensions past kMaxDecodedPixels
   kUnknownImageFormat = 13,
 };
 
@@ -73,7 +74,7 @@ CodecStatus WriteFileBytes(const std::string& path, const std::vector<uint8_t>& 
                            int* sysError = nullptr) noexcept;
 
 // Largest decoded image accepted (pixels), so a hostile header cannot ask
-// for gigabytes.
+// for gigabytes; larger ones give kValueOverflow.
 inline constexpr long long kMaxDecodedPixels = 1LL << 26;
 
 }  // namespace vx::platform

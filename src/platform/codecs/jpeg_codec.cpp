@@ -89,7 +89,7 @@ bool DecompressInto(DecodeJob& job) {
   jpeg_calc_output_dimensions(&cinfo);
   if (!CheckedSize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height)) ||
       cinfo.output_width > 0x7FFFFFFF || cinfo.output_height > 0x7FFFFFFF) {
-    job.status = CodecStatus::kOutOfMemory;
+    job.status = CodecStatus::kValueOverflow;
     jpeg_destroy_decompress(&cinfo);
     return false;
   }

@@ -132,7 +132,7 @@ CodecStatus DecodePng(const uint8_t* data, size_t size, DecodedImage& out) {
   if (!CheckedSize(static_cast<int>(img.width), static_cast<int>(img.height)) ||
       img.width > 0x7FFFFFFF || img.height > 0x7FFFFFFF) {
     png_image_free(&img);
-    return CodecStatus::kOutOfMemory;
+    return CodecStatus::kValueOverflow;
   }
   img.format = PNG_FORMAT_BGRA;
   out.width = static_cast<int>(img.width);

@@ -184,7 +184,7 @@ CodecStatus DecodeTiff(const uint8_t* data, size_t size, DecodedImage& out) {
   TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
   if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return CodecStatus::kGenericError;
-  if (!CheckedSize(static_cast<int>(w), static_cast<int>(h))) return CodecStatus::kOutOfMemory;
+  if (!CheckedSize(static_cast<int>(w), static_cast<int>(h))) return CodecStatus::kValueOverflow;
   std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
   if (!TIFFReadRGBAImageOriented(tif.get(), w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
     return CodecStatus::kGenericError;

@@ -21,12 +21,21 @@ struct FileClose {
 struct Transfer {
   std::FILE* file = nullptr;
   int writeError = 0;
+  uint64_t received = 0;
+  uint64_t maxBytes = 0;
+  bool tooLarge = false;
   std::string headers;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
+  // Also a body without a length, or longer than announced, stops here.
+  if (bytes > t->maxBytes - t->received) {
+    t->tooLarge = true;
+    return 0;
+  }
+  t->received += bytes;
   if (std::fwrite(data, 1, bytes, t->file) != bytes) {
     t->writeError = errno != 0 ? errno : EIO;
     return 0;  // stops the transfer
@@ -58,6 +67,7 @@ int CWinHTTP::WinHttpGetFile(const std::string& url, const std::string& targetPa
 
   Transfer t;
   t.file = file.get();
+  t.maxBytes = limits_.maxBytes;
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_USERAGENT, "WinHTTP Tolvarin/1.0");
@@ -74,6 +84,10 @@ int CWinHTTP::WinHttpGetFile(const std::string& url, const std::string& targetPa
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 60L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
+  // A server that trickles just fast enough is stopped after this.
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, limits_.totalSeconds);
+  // An announced length over the limit is refused before the body comes.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBytes));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
@@ -81,6 +95,7 @@ int CWinHTTP::WinHttpGetFile(const std::string& url, const std::string& targetPa
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
 
   const CURLcode rc = curl_easy_perform(c);
+  if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) return kTooLarge;
   if (t.writeError != 0) return t.writeError;
   if (rc != CURLE_OK) return kTransferError + static_cast<int>(rc);
 
