@@ -97,7 +97,9 @@ int CVXPad::RestoreScreen(const platform::Rect* area) {
   r.top = std::clamp(r.top, 0, h);
   r.bottom = std::clamp(r.bottom, 0, h);
   if (r.IsEmpty()) return kOk;
-  // The pad draws turned content at the mirrored place.
+  // The mirror keeps content as drawn; the pad holds it turned, at the
+  // mirrored place.
+  const platform::Rect drawn = r;
   if (m.rotation == 180) r = Rotated180(r, w, h);
   const Point scroll = buffer->ScrollPos();
 
@@ -119,9 +121,12 @@ int CVXPad::RestoreScreen(const platform::Rect* area) {
     if (status != 0) return status;
     first = 1;
   }
+  // Layers are chosen in the mirror's own (unturned) coordinates.
+  const platform::Rect wanted{drawn.left + scroll.x, drawn.top + scroll.y, drawn.right + scroll.x,
+                              drawn.bottom + scroll.y};
   for (int n = first; n < buffer->LayerCount(); ++n) {
     const LayerRef& layer = buffer->Layer(n);
-    if (!layer->Bounds().Intersects(inMemory)) continue;
+    if (!layer->Bounds().Intersects(wanted)) continue;
     status = m.DrawInBuffer(layer->x, layer->y, &layer->bm);
     if (status != 0) return status;
   }

@@ -28,7 +28,7 @@ int CVXPad::DisplayErase() {
   CBufferBitmap* shown = m.Buffer(shownIndex);
   if (shown == nullptr) return scope.Return(kCtlResource);
 
-  if (shown->IsEmpty() && !m.pointsPending && !shown->IsScrolled() && m.Overlay().IsEmpty() &&
+  if (shown->IsEmpty() && !shown->Sent() && !m.pointsPending && !shown->IsScrolled() && m.Overlay().IsEmpty() &&
       shown->Rotation() == rotation) {
     shown->Clear();
     return scope.Return(kOk);
@@ -42,12 +42,15 @@ int CVXPad::DisplayErase() {
     if (const int status = m.EraseBuffer(hiddenIndex, area, rotation)) return scope.Return(status);
   }
   hidden->Clear(&area);
+  hidden->SetSent(false);
   hidden->SetRotation(rotation);
   if (const int status = m.SetBuffers(hiddenIndex, hiddenIndex, 0, 0, nullptr)) return scope.Return(status);
   if (hiddenIndex != shownIndex) {
     // Whatever the formerly shown memory holds is still on the pad: its
-    // changed area (the whole memory after Clear) says so.
+    // changed area (the whole memory after Clear) and the sent flag say so,
+    // and the next drawing there erases it first.
     shown->Clear();
+    shown->SetSent(true);
     shown->SetScrollPoint(Point{});
     shown->SetPadScrollPos(Point{});
   }

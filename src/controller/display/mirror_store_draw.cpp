@@ -1,0 +1,154 @@
+// Drawing a store's picture into a display memory: by the pad from its own
+// store (always into memory 0), or from the mirror's picture.
+#include <new>
+
+#include "commands/display/display_commands.h"
+#include "controller/cvxpad.h"
+#include "controller/display/display_mirror.h"
+#include "controller/display/mirror_steps.h"
+
+namespace vx::controller {
+
+namespace {
+
+using mirror_steps::Done;
+using mirror_steps::kWhite;
+
+commands::RECT ToRECT(const Rect& r) { return commands::RECT{r.left, r.top, r.right, r.bottom}; }
+
+Rect Turned(const Rect& r, int w, int h) { return Rect{w - r.right, h - r.bottom, w - r.left, h - r.top}; }
+
+}  // namespace
+
+int DisplayMirror::StoreSourceOf(int store, StoreSource* source) {
+  CStoreBitmap* s = Store(store);
+  if (s == nullptr) return kCtlInvalidArgument;
+  StoreHash padHash{}, emptyHash{};
+  const int status = GetDeviceHash(store, &padHash, &emptyHash);
+  if (status != 0) return status;
+  if (!s->Touched()) {
+    // Nothing was put into the mirror's store: the pad's picture is the one
+    // the application means (an earlier session's, another application's).
+    *source = padHash == emptyHash ? StoreSource::kBlank : StoreSource::kPad;
+    return 0;
+  }
+  StoreHash local{};
+  if (s->Hash(rotation, &local) != 0) return kCtlOutOfMemory;
+  if (local == padHash && s->Rotation() == rotation) {
+    *source = padHash == emptyHash ? StoreSource::kBlank : StoreSource::kPad;
+  } else {
+    // Not written yet, or written for the other rotation: the pad's copy is
+    // not the mirror's picture.
+    *source = local == emptyHash ? StoreSource::kBlank : StoreSource::kMirror;
+  }
+  return 0;
+}
+
+int DisplayMirror::DrawStore(int store, int flag, const Rect& part, StoreSource source) {
+  CStoreBitmap& s = *stores_[static_cast<size_t>(store)];
+  const int w = MemoryWidth(), h = MemoryHeight();
+  const bool turn = rotation == 180;
+  if (turn) owner_.LogText("CVXPad::Rotate180()", "begins");
+  int status = 0;
+  if (source == StoreSource::kBlank) {
+    const commands::RECT r = ToRECT(turn ? Turned(part, w, h) : part);
+    status = commands::APIEraseDisplay(padIndex_, kWhite, &r);
+  } else if (source == StoreSource::kPad) {
+    // The pad holds the store turned as well: both rectangles are mirrored.
+    const Rect at = turn ? Turned(part, w, h) : part;
+    const Rect from =
+        turn ? Turned(part, s.Width(CMemoryBitmap::kWhole), s.Height(CMemoryBitmap::kWhole)) : part;
+    const commands::RECT r = ToRECT(from);
+    status = commands::APIDrawStoredImage(padIndex_, static_cast<uint32_t>(store), flag, at.left, at.top, &r);
+  } else {
+    const sigdata::VXBitmap* picture = s.Composed();
+    if (picture == nullptr) return kCtlOutOfMemory;
+    sigdata::VXBitmap copy;
+    status = copy.CopyFrom(*picture);
+    if (status == 0) status = copy.Crop(part);
+    if (status == 0 && flag != 0) status = copy.Invert();
+    if (status != 0) return status;
+    try {
+      platform::Dib rows = copy.Pixels();
+      const BITMAP bm = DescribeDib(rows);
+      status = DrawInBuffer(part.left, part.top, &bm);
+    } catch (const std::bad_alloc&) {
+      return kCtlOutOfMemory;
+    }
+  }
+  if (status == 0) status = ToggleScrolling();
+  return status;
+}
+
+int DisplayMirror::DrawFromStoreInBuffer(int store, int flag, const Rect* area) {
+  LogScope scope(owner_, "CVXPad::DrawFromStoreInBuffer()", "begins; nStore =", store);
+  if (contentSigningState == 3 || contentSigningState == 4 || contentSigningState > 6) {
+    return Done(scope, kCtlContentSigning);
+  }
+  CStoreBitmap* s = Store(store);
+  if (s == nullptr) return Done(scope, kCtlInvalidArgument);
+  Rect part{0, 0, s->Width(CMemoryBitmap::kWhole), signState == 1 ? VisibleHeight() : s->Height(CMemoryBitmap::kWhole)};
+  if (area != nullptr) part = *area;
+  StoreSource source = StoreSource::kBlank;
+  const int status = StoreSourceOf(store, &source);
+  if (status != 0) return Done(scope, status);
+  return Done(scope, DrawStore(store, flag, part, source));
+}
+
+int DisplayMirror::DrawStoreInTarget(int store) {
+  LogScope scope(owner_, "CVXPad::DrawStoreInTarget()", "begins; nStore =", store);
+  CStoreBitmap* s = Store(store);
+  if (s == nullptr) return Done(scope, kCtlInvalidArgument);
+  const BITMAP* picture = s->GetImage(CMemoryBitmap::kWhole);
+  if (picture == nullptr) return Done(scope, kCtlOutOfMemory);
+  if (table_.hostOnly || table_.kind != TargetKind::kBuffer) return Done(scope, kCtlInvalidArgument);
+  int n = BufferOfTarget(table_.drawTarget);
+  if (Buffer(n) == nullptr) return Done(scope, kCtlInvalidArgument);
+
+  StoreSource source = StoreSource::kBlank;
+  int status = StoreSourceOf(store, &source);
+  if (status != 0) return Done(scope, status);
+  const bool foreground = table_.drawTarget == kTargetForeground;
+  if (source == StoreSource::kPad && n != 0) {
+    if (s->Touched()) {
+      // The mirror holds the very picture the pad's store holds.
+      source = StoreSource::kMirror;
+    } else if (!(foreground && n == shown_ && Buffer(0) != nullptr)) {
+      // Only the pad knows the picture, and it can put it only into
+      // memory 0, which this target is not.
+      owner_.LogReturn(n, scope.Name(), "the pad draws stored images into memory 0 only; nBuffer =", 0);
+      return Done(scope, kCtlNotSupported);
+    }
+  }
+  if (source != StoreSource::kPad) {
+    // The picture is sent like any image (a blank store: the white picture).
+    return Done(scope, DrawInCurrentTarget(0, 0, picture));
+  }
+
+  if (n != 0) {
+    // The screen shows memory 1: memory 0 takes its content, receives the
+    // stored picture and is shown instead.
+    status = CopyBetweenBuffers(0, 1);
+    if (status != 0) return Done(scope, status);
+    n = 0;
+  }
+  CBufferBitmap& buffer = *buffers_[0];
+  if (buffer.Rotation() != rotation || buffer.Sent() || buffer.ChangedArea().IsEmpty()) {
+    status = NewPage(0, picture->bmHeight);
+    if (status < 0) return Done(scope, status);
+  }
+  const Rect whole{0, 0, picture->bmWidth, picture->bmHeight};
+  status = DrawStore(store, 0, whole, StoreSource::kPad);
+  if (status != 0) return Done(scope, status);
+  status = buffer.AddBitmap(0, 0, picture);
+  if (status < 0) return Done(scope, status);
+  buffer.SetSent(false);
+  buffer.SetRotation(rotation);
+  if (foreground) {
+    const Point scroll = buffer.ScrollPos();
+    status = SetBuffers(0, 0, scroll.x, scroll.y, &overlay_);
+  }
+  return Done(scope, status);
+}
+
+}  // namespace vx::controller
