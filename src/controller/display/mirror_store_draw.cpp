@@ -109,11 +109,11 @@ int DisplayMirror::DrawStoreInTarget(int store) {
   int status = StoreSourceOf(store, &source);
   if (status != 0) return Done(scope, status);
   const bool foreground = table_.drawTarget == kTargetForeground;
-  if (source == StoreSource::kPad && n != 0) {
+  if (source == StoreSource::kPad && n != 0 && !(foreground && n == shown_ && Buffer(0) != nullptr)) {
     if (s->Touched()) {
       // The mirror holds the very picture the pad's store holds.
       source = StoreSource::kMirror;
-    } else if (!(foreground && n == shown_ && Buffer(0) != nullptr)) {
+    } else {
       // Only the pad knows the picture, and it can put it only into
       // memory 0, which this target is not.
       owner_.LogReturn(n, scope.Name(), "the pad draws stored images into memory 0 only; nBuffer =", 0);
