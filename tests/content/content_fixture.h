@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct Model {
   const char* name;
   int model, fwMajor, fwMinor;
 };
+
+inline void PrintTo(const Model& m, std::ostream* os) { *os << m.name; }
 
 inline const Model kFaxon{"Faxon", 22, 1, 50};
 inline const Model kBryla{"Bryla", 32, 1, 12};
