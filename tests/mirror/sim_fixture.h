@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "commands/display/display_commands.h"
@@ -28,6 +29,8 @@ struct Family {
   const char* name;
   int model, fwMajor, fwMinor;
 };
+
+inline void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
 
 inline std::string FamilyName(const ::testing::TestParamInfo<Family>& info) { return info.param.name; }
 
