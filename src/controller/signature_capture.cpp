@@ -102,17 +102,22 @@ int CVXPad::RestoreScreen(const platform::Rect* area) {
   const platform::Rect drawn = r;
   if (m.rotation == 180) r = Rotated180(r, w, h);
   const Point scroll = buffer->ScrollPos();
+  // Where the screen's top-left corner lies in the pad's memory: turned, a
+  // memory taller than the screen is shown from the mirrored offset.
+  const Point offset = m.rotation == 180 ? Point{std::max(0, m.MemoryWidth() - w - scroll.x),
+                                                 std::max(0, m.MemoryHeight() - h - scroll.y)}
+                                         : scroll;
 
   const int keeper = m.ScreenKeepingBuffer();
   if (screenKept_ && keeper >= 0 && keeper != shown) {
     const commands::RECT from{r.left, r.top, r.right, r.bottom};
     const int status = commands::APICopyDisplay(openIndex_, static_cast<uint32_t>(shown), static_cast<uint32_t>(keeper),
-                                                scroll.x + r.left, scroll.y + r.top, &from);
+                                                offset.x + r.left, offset.y + r.top, &from);
     if (status == 0) return kOk;
     LogReturn(status, "CVXPad::RestoreScreen()", "APICopyDisplay() returned", 0);
   }
 
-  const platform::Rect inMemory{r.left + scroll.x, r.top + scroll.y, r.right + scroll.x, r.bottom + scroll.y};
+  const platform::Rect inMemory{r.left + offset.x, r.top + offset.y, r.right + offset.x, r.bottom + offset.y};
   int status = m.EraseBuffer(shown, inMemory, 0);
   if (status != 0) return status;
   int first = 0;

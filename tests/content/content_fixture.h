@@ -122,7 +122,8 @@ class ContentTest : public devicetest::DeviceTest {
     EXPECT_GT(ink, 0) << "store " << n << " holds nothing";
   }
 
-  void ExpectSavedImageIsScreen(bool expectInk = true) {
+  // With `turned` the pad shows the display turned by 180 degrees.
+  void ExpectSavedImageIsScreen(bool expectInk = true, bool turned = false) {
     const std::string shotPath = dir_ + "/screen.png";
     const std::string savedPath = dir_ + "/saved.png";
     std::string error;
@@ -139,7 +140,7 @@ class ContentTest : public devicetest::DeviceTest {
     int wrong = 0, ink = 0;
     for (int y = 0; y < h && wrong < 5; ++y) {
       for (int x = 0; x < w && wrong < 5; ++x) {
-        const uint8_t* s = saved.Row(y) + 3 * x;
+        const uint8_t* s = turned ? saved.Row(h - 1 - y) + 3 * (w - 1 - x) : saved.Row(y) + 3 * x;
         const uint8_t* p = shot.Row(y) + 3 * x;
         // The pad keeps 16 bits per pixel.
         uint8_t r, g, b;
