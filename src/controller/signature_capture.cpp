@@ -13,6 +13,7 @@
 #include "commands/sensor/sensor_commands.h"
 #include "controller/cvxpad.h"
 #include "controller/display/buffer_bitmap.h"
+#include "controller/display/mirror_steps.h"
 #include "controller/events/timer_set.h"
 #include "controller/status.h"
 #include "core/pad_list.h"
@@ -42,11 +43,6 @@ constexpr int kLedSigning = 2;
 // Timer of the event sink's redraw; only stopped here, since no sink exists.
 constexpr int kRedrawTimer = 5;
 constexpr auto kStopRetryWait = std::chrono::milliseconds(50);
-
-// Mirrors `r` within a w x h screen (the pad turned by 180 degrees).
-platform::Rect Rotated180(const platform::Rect& r, int w, int h) {
-  return platform::Rect{w - r.right, h - r.bottom, w - r.left, h - r.top};
-}
 
 }  // namespace
 
@@ -100,7 +96,7 @@ int CVXPad::RestoreScreen(const platform::Rect* area) {
   // The mirror keeps content as drawn; the pad holds it turned, at the
   // mirrored place.
   const platform::Rect drawn = r;
-  if (m.rotation == 180) r = Rotated180(r, w, h);
+  if (m.rotation == 180) r = mirror_steps::Turned180(r, w, h);
   const Point scroll = buffer->ScrollPos();
   // Where the screen's top-left corner lies in the pad's memory: turned, a
   // memory taller than the screen is shown from the mirrored offset.

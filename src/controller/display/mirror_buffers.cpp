@@ -13,9 +13,8 @@ namespace vx::controller {
 namespace {
 
 using mirror_steps::Done;
+using mirror_steps::ToRECT;
 using mirror_steps::kWhite;
-
-commands::RECT ToRECT(const Rect& r) { return commands::RECT{r.left, r.top, r.right, r.bottom}; }
 
 Rect Intersect(const Rect& a, const Rect& b) {
   return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -88,7 +87,7 @@ int DisplayMirror::EraseBuffer(int buffer, Rect rect, int rotationDegrees) {
     const bool visibleSize = buffer == 2 || buffer == 3 || (family::Morva1(info_) && (signState == 1 || signState == 2));
     const int w = visibleSize ? VisibleWidth() : MemoryWidth();
     const int h = visibleSize ? VisibleHeight() : MemoryHeight();
-    rect = Rect{w - rect.right, h - rect.bottom, w - rect.left, h - rect.top};
+    rect = mirror_steps::Turned180(rect, w, h);
   }
   const commands::RECT r = ToRECT(rect);
   status = commands::APIEraseDisplay(padIndex_, kWhite, &r);
@@ -151,7 +150,6 @@ int DisplayMirror::EraseUnknown(int n) {
   if (!buffer->Sent()) return 0;
   const int status = NewPage(n, 0);
   if (status < 0) return status;
-  buffer->SetSent(false);
   buffer->SetRotation(rotation);
   return 0;
 }

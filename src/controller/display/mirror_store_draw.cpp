@@ -12,11 +12,9 @@ namespace vx::controller {
 namespace {
 
 using mirror_steps::Done;
+using mirror_steps::ToRECT;
 using mirror_steps::kWhite;
-
-commands::RECT ToRECT(const Rect& r) { return commands::RECT{r.left, r.top, r.right, r.bottom}; }
-
-Rect Turned(const Rect& r, int w, int h) { return Rect{w - r.right, h - r.bottom, w - r.left, h - r.top}; }
+using mirror_steps::Turned180;
 
 }  // namespace
 
@@ -47,17 +45,17 @@ int DisplayMirror::StoreSourceOf(int store, StoreSource* source) {
 int DisplayMirror::DrawStore(int store, int flag, const Rect& part, StoreSource source) {
   CStoreBitmap& s = *stores_[static_cast<size_t>(store)];
   const int w = MemoryWidth(), h = MemoryHeight();
-  const bool turn = rotation == 180;
+  const bool turn = rotation == 180 && source != StoreSource::kMirror;
   if (turn) owner_.LogText("CVXPad::Rotate180()", "begins");
   int status = 0;
   if (source == StoreSource::kBlank) {
-    const commands::RECT r = ToRECT(turn ? Turned(part, w, h) : part);
+    const commands::RECT r = ToRECT(turn ? Turned180(part, w, h) : part);
     status = commands::APIEraseDisplay(padIndex_, kWhite, &r);
   } else if (source == StoreSource::kPad) {
     // The pad holds the store turned as well: both rectangles are mirrored.
-    const Rect at = turn ? Turned(part, w, h) : part;
+    const Rect at = turn ? Turned180(part, w, h) : part;
     const Rect from =
-        turn ? Turned(part, s.Width(CMemoryBitmap::kWhole), s.Height(CMemoryBitmap::kWhole)) : part;
+        turn ? Turned180(part, s.Width(CMemoryBitmap::kWhole), s.Height(CMemoryBitmap::kWhole)) : part;
     const commands::RECT r = ToRECT(from);
     status = commands::APIDrawStoredImage(padIndex_, static_cast<uint32_t>(store), flag, at.left, at.top, &r);
   } else {
