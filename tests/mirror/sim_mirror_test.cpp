@@ -163,6 +163,42 @@ TEST_P(MirrorOnPadTest, StoreHashIsThePadsAndSparesTransfers) {
 
 INSTANTIATE_TEST_SUITE_P(Families, MirrorOnPadTest, ::testing::ValuesIn(kFamilies), FamilyName);
 
+// Memories that held an earlier application's content at power-on are
+// erased before the library draws into or shows them.
+class UnknownMemoryTest : public SimMirrorTest, public ::testing::WithParamInterface<Family> {
+ protected:
+  void SetUp() override { Start(GetParam(), true); }
+};
+
+TEST_P(UnknownMemoryTest, MemoriesAreErasedBeforeTheyAreDrawnIntoOrShown) {
+  const Picture ink = Picture::Mono(24, 16, true);
+  // The background: drawn into, then shown.
+  ASSERT_EQ(mirror_->SetTarget(kTargetBackground), 1);
+  const int background = mirror_->BufferOfTarget(kTargetBackground);
+  ASSERT_TRUE(mirror_->Buffer(background)->Sent());
+  ASSERT_EQ(mirror_->DrawInCurrentTarget(40, 30, &ink.bmp), 0);
+  EXPECT_FALSE(mirror_->Buffer(background)->Sent());
+  ASSERT_EQ(mirror_->SetBuffers(background, background, 0, 0, nullptr), 0);
+  ExpectScreenshotMatchesMirror();
+  if (mirror_->MemoryHeight() > mirror_->VisibleHeight()) {
+    // Below the screen too.
+    ASSERT_EQ(mirror_->SetBuffers(background, background, 0, mirror_->MemoryHeight() - mirror_->VisibleHeight(),
+                                  nullptr),
+              0);
+    ExpectScreenshotMatchesMirror();
+    ASSERT_EQ(mirror_->SetBuffers(background, background, 0, 0, nullptr), 0);
+  }
+  // The overlay memory, shown without being drawn into.
+  if (mirror_->Table().overlayBuffer) {
+    ASSERT_EQ(mirror_->EraseUnknown(2), 0);
+    const Rect overlay{0, 0, 120, 90};
+    ASSERT_EQ(mirror_->SetBuffers(background, background, 0, 0, &overlay), 0);
+    ExpectScreenshotMatchesMirror();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, UnknownMemoryTest, ::testing::ValuesIn(kFamilies), FamilyName);
+
 }  // namespace
 }  // namespace vx::controller::test
 

@@ -100,14 +100,16 @@ int DisplayMirror::DrawStoreInTarget(int store) {
   const BITMAP* picture = s->GetImage(CMemoryBitmap::kWhole);
   if (picture == nullptr) return Done(scope, kCtlOutOfMemory);
   if (table_.hostOnly || table_.kind != TargetKind::kBuffer) return Done(scope, kCtlInvalidArgument);
-  int n = BufferOfTarget(table_.drawTarget);
+  const int n = BufferOfTarget(table_.drawTarget);
   if (Buffer(n) == nullptr) return Done(scope, kCtlInvalidArgument);
 
   StoreSource source = StoreSource::kBlank;
   int status = StoreSourceOf(store, &source);
   if (status != 0) return Done(scope, status);
   const bool foreground = table_.drawTarget == kTargetForeground;
-  if (source == StoreSource::kPad && n != 0 && !(foreground && n == shown_ && Buffer(0) != nullptr)) {
+  // The screen shows memory 1: memory 0 can take its place.
+  const bool swapToMemory0 = foreground && n == 1 && Buffer(0) != nullptr;
+  if (source == StoreSource::kPad && n != 0 && !swapToMemory0) {
     if (s->Touched()) {
       // The mirror holds the very picture the pad's store holds.
       source = StoreSource::kMirror;
@@ -124,11 +126,10 @@ int DisplayMirror::DrawStoreInTarget(int store) {
   }
 
   if (n != 0) {
-    // The screen shows memory 1: memory 0 takes its content, receives the
-    // stored picture and is shown instead.
+    // Memory 0 takes the screen's content, receives the stored picture and
+    // is shown instead of memory 1.
     status = CopyBetweenBuffers(0, 1);
     if (status != 0) return Done(scope, status);
-    n = 0;
   }
   CBufferBitmap& buffer = *buffers_[0];
   if (buffer.Rotation() != rotation || buffer.Sent() || buffer.ChangedArea().IsEmpty()) {
