@@ -36,6 +36,15 @@ TEST_P(DirtyMemoryTest, EraseAndTheBackgroundNeverShowTheOldContent) {
   ExpectSavedImageIsScreen();
 }
 
+TEST_P(DirtyMemoryTest, ErasingARectangleOfTheBackgroundErasesAllOfIt) {
+  OpenDirty(1);
+  ASSERT_EQ(VXDisplaySetTarget(1), 1);
+  ASSERT_EQ(VXDisplayEraseRect(10, 10, 50, 50), 0);
+  ASSERT_EQ(VXDisplaySetImageFromFile(100, 60, Wide(WritePicture(60, 40)).c_str()), 0);
+  ASSERT_EQ(VXSignatureStart(), 0);
+  ExpectSavedImageIsScreen();
+}
+
 TEST_P(DirtyMemoryTest, ShowingAnUntouchedBackgroundShowsItBlank) {
   OpenDirty(1);
   const std::string path = WritePicture(60, 40);

@@ -98,6 +98,8 @@ int CVXPad::DisplayEraseRect(int x, int y, int width, int height) {
     return 0;
   };
 
+  // A blank layer would make a memory of unknown content look known.
+  if (const int status = m.EraseUnknown(n)) return scope.Return(status);
   if (buffer->Rotation() != rotation) rect.left = rect.top = 0;
   if (const int status = m.EraseBuffer(n, rect, rotation)) return scope.Return(status);
   if (const int status = blankInMirror(*buffer, rect)) return scope.Return(status);
@@ -116,6 +118,7 @@ int CVXPad::DisplayEraseRect(int x, int y, int width, int height) {
       int copy = m.ShownBuffer() == 0 ? 1 : 0;
       if (t.secondDisplay) copy = family::Quil(m.Info()) ? 2 : 3;
       if (CBufferBitmap* b = m.Buffer(copy)) {
+        if (const int status = m.EraseUnknown(copy)) return scope.Return(status);
         if (b->Rotation() != rotation) visible.left = visible.top = 0;
         if (const int status = m.EraseBuffer(copy, visible, rotation)) return scope.Return(status);
         if (const int status = blankInMirror(*b, visible)) return scope.Return(status);
