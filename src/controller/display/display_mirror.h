@@ -99,7 +99,7 @@ class DisplayMirror {
   // Draws the whole of store `store` into the current buffer target and
   // records it there, without writing the store. The pad draws stored
   // images into memory 0 only; a target in another memory is served by
-  // the mirror's picture, or by making memory 0 the shown one.
+  // the mirror's picture, or by moving the target's page to memory 0.
   int DrawStoreInTarget(int store);
   // The pad's hash of `store` into *padHash and the hash of the model's
   // empty picture for that store into *emptyHash.
@@ -141,6 +141,9 @@ class DisplayMirror {
   enum class StoreSource { kBlank, kPad, kMirror };
   int StoreSourceOf(int store, StoreSource* source);
   int DrawStore(int store, int flag, const Rect& part, StoreSource source);
+  // With memory 0 shown: memory 1 takes the screen and is shown, memory 0
+  // takes the background's page (drawn again) and becomes the background.
+  int MoveBackgroundToMemory0();
   // Makes `buffer` the pad's draw memory, keeping what it shows.
   int SelectDrawBuffer(int buffer);
   // Starts a new page in buffer n before drawing: clears its mirror and

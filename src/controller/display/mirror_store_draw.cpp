@@ -93,6 +93,50 @@ int DisplayMirror::DrawFromStoreInBuffer(int store, int flag, const Rect* area) 
   return Done(scope, DrawStore(store, flag, part, source));
 }
 
+int DisplayMirror::MoveBackgroundToMemory0() {
+  CBufferBitmap& memory0 = *buffers_[0];
+  CBufferBitmap& memory1 = *buffers_[1];
+  // The background's page, kept while memory 1 takes the screen.
+  CBufferBitmap page;
+  if (page.Init(MemoryWidth(), MemoryHeight(), VisibleWidth(), VisibleHeight(), info_.modelnumber) != 0) {
+    return kCtlResource;
+  }
+  int status = page.CopyContent(memory1);
+  if (status < 0) return status;
+  // Content drawn for the other rotation would be cleared by the next
+  // drawing anyway.
+  const bool keep = !memory1.Sent() && memory1.Rotation() == rotation;
+  const Point pageScroll = memory1.ScrollPos();
+
+  status = CopyBetweenBuffers(0, 1);
+  if (status != 0) return status;
+  const Point scroll = memory1.ScrollPos();
+  status = SetBuffers(1, 1, scroll.x, scroll.y, &overlay_);
+  if (status != 0) return status;
+
+  // Memory 0 is hidden now: the page is drawn there again.
+  status = SelectDrawBuffer(0);
+  if (status == 0) status = commands::APIEraseDisplay(padIndex_, kWhite, nullptr);
+  if (status != 0) return status;
+  memory0.Clear();
+  if (keep) {
+    status = memory0.CopyContent(page);
+    if (status < 0) return status;
+    for (int n = 0; n < memory0.LayerCount(); ++n) {
+      const LayerRef& layer = memory0.Layer(n);
+      status = DrawInBuffer(layer->x, layer->y, &layer->bm);
+      if (status != 0) return status;
+    }
+    memory0.SetChangedArea(Rect{0, 0, MemoryWidth(), MemoryHeight()});
+  }
+  memory0.SetSent(false);
+  memory0.SetRotation(rotation);
+  if (pageScroll.x <= memory0.MaxScroll().x && pageScroll.y <= memory0.MaxScroll().y) {
+    memory0.SetScrollPoint(pageScroll);
+  }
+  return 0;
+}
+
 int DisplayMirror::DrawStoreInTarget(int store) {
   LogScope scope(owner_, "CVXPad::DrawStoreInTarget()", "begins; nStore =", store);
   CStoreBitmap* s = Store(store);
@@ -100,7 +144,7 @@ int DisplayMirror::DrawStoreInTarget(int store) {
   const BITMAP* picture = s->GetImage(CMemoryBitmap::kWhole);
   if (picture == nullptr) return Done(scope, kCtlOutOfMemory);
   if (table_.hostOnly || table_.kind != TargetKind::kBuffer) return Done(scope, kCtlInvalidArgument);
-  const int n = BufferOfTarget(table_.drawTarget);
+  int n = BufferOfTarget(table_.drawTarget);
   if (Buffer(n) == nullptr) return Done(scope, kCtlInvalidArgument);
 
   StoreSource source = StoreSource::kBlank;
@@ -113,6 +157,11 @@ int DisplayMirror::DrawStoreInTarget(int store) {
     if (s->Touched()) {
       // The mirror holds the very picture the pad's store holds.
       source = StoreSource::kMirror;
+    } else if (n == 1 && shown_ == 0) {
+      // Only the pad knows the picture: the background moves to memory 0.
+      status = MoveBackgroundToMemory0();
+      if (status != 0) return Done(scope, status);
+      n = 0;
     } else {
       // Only the pad knows the picture, and it can put it only into
       // memory 0, which this target is not.
