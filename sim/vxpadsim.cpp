@@ -3,6 +3,7 @@
 //   vxpadsim --model 12 --firmware 2.20 --serial /tmp/pad0 [--pen FILE]
 //            [--baud 2000000] [--autosign] [--screenshot PATH]
 //            [--sample-rate HZ] [--pen-speed FACTOR]
+//            [--dirty] [--stored STORE]... [--protect STORE]...
 //   vxpadsim --model 23 --ip PORT ...       (a network pad on 127.0.0.1)
 //
 // Prints "ready <path>" (or "ready 127.0.0.1:<port>") once the port exists
@@ -27,7 +28,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: vxpadsim --model N (--serial PATH | --ip PORT) [--firmware MAJOR.MINOR] [--baud BPS]\n"
                "                [--pen FILE] [--autosign] [--screenshot PATH] [--sample-rate HZ]\n"
-               "                [--pen-speed FACTOR]\n");
+               "                [--pen-speed FACTOR] [--dirty] [--stored STORE]... [--protect STORE]...\n");
 }
 
 bool ParseUnsigned(const char* s, uint32_t& out) {
@@ -90,6 +91,11 @@ int main(int argc, char** argv) {
       const char* v = value();
       cfg.penTimeScale = std::strtod(v, &end);
       if (!end || *end || cfg.penTimeScale < 0) return Usage(), 2;
+    } else if (a == "--dirty") {
+      cfg.dirty = true;
+    } else if (a == "--stored" || a == "--protect") {
+      if (!ParseUnsigned(value(), n)) return Usage(), 2;
+      (a == "--stored" ? cfg.storedStores : cfg.protectedStores).push_back(n);
     } else if (a == "--help" || a == "-h") {
       Usage();
       return 0;

@@ -228,6 +228,18 @@ void InitIdentity(PadState& st, const PadConfig& config) {
     s.hash = s.image.Md5();
     st.stores.push_back(std::move(s));
   }
+  // Power-on content left by an earlier application or session.
+  if (config.dirty) {
+    for (uint32_t n = 0; n < st.displays.size(); ++n) st.displays[n].FillPattern(n);
+  }
+  for (uint32_t n : config.storedStores) {
+    if (n >= st.stores.size()) continue;
+    st.stores[n].image.FillPattern(kStoredPatternSeed + n);
+    st.stores[n].hash = st.stores[n].image.Md5();
+  }
+  for (uint32_t n : config.protectedStores) {
+    if (n < st.stores.size()) st.stores[n].protect = true;
+  }
   // The extra store after the regular ones (full width, visible height).
   ImageStore extra;
   extra.image = Surface(m.memWidth, m.visHeight, !m.colour());

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vxsim {
 
@@ -19,6 +20,13 @@ struct PadConfig {
   // Pen playback speed: 1 = real time at the sample rate, 0 = as fast as
   // possible, 0.1 = ten times faster than real time.
   double penTimeScale = 1.0;
+  // What the pad holds at power-on (see docs/pad-protocol.md): with `dirty`
+  // every display memory starts with a pattern, as an earlier application
+  // left it; the stores listed in `storedStores` start with a picture of
+  // an earlier session; those in `protectedStores` are write-protected.
+  bool dirty = false;
+  std::vector<uint32_t> storedStores;
+  std::vector<uint32_t> protectedStores;
 };
 
 // Parses "2.20" into major 2, minor 20. Returns false on a malformed text.

@@ -17,6 +17,9 @@ namespace vxsim {
 
 constexpr int kSignWindows = 10;
 constexpr int kHotspots = 100;
+// Power-on patterns (Surface::FillPattern): display memory n has seed n,
+// a store started with an earlier session's picture seed kStoredPatternSeed + n.
+constexpr uint32_t kStoredPatternSeed = 8;
 
 struct ImageStore {
   Surface image;

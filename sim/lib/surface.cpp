@@ -81,6 +81,18 @@ void Surface::InvertRect(const Rect& r) {
     }
 }
 
+void Surface::FillPattern(uint32_t seed) {
+  // A checkerboard of square blocks; the block size and the ink colour
+  // change with the seed, so that two patterns are told apart.
+  static constexpr uint16_t kInk[] = {0xF800, 0x07E0, 0x001F, kBlack565};
+  const uint16_t ink = mono_ ? kBlack565 : kInk[seed % 4];
+  const uint32_t block = 8 + (seed % 3) * 4;
+  Materialise();
+  for (uint32_t y = 0; y < height_; ++y)
+    for (uint32_t x = 0; x < width_; ++x)
+      px_[static_cast<size_t>(y) * width_ + x] = (x / block + y / block + seed) % 2 == 0 ? ink : kWhite565;
+}
+
 void Surface::Blit(const Surface& from, const Rect& src, int32_t x, int32_t y) {
   Rect s = src.Intersect(Rect{0, 0, static_cast<int32_t>(from.width_), static_cast<int32_t>(from.height_)});
   if (s.empty()) return;

@@ -38,6 +38,9 @@ class Surface {
   void Fill(uint16_t c);
   void FillRect(const Rect& r, uint16_t c);  // clipped
   void InvertRect(const Rect& r);
+  // Fills the whole surface with the power-on pattern number `seed` (see
+  // docs/pad-protocol.md): content no host has drawn.
+  void FillPattern(uint32_t seed);
   // Copies `src` area of `from` to (x, y) here, clipped; `from` may be this.
   void Blit(const Surface& from, const Rect& src, int32_t x, int32_t y);
   // Writes a decoded image (width*height pixels, row by row) at (x, y).

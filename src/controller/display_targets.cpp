@@ -40,6 +40,7 @@ int CVXPad::DisplayAfterOpen(int eraseDisplay) {
   if (status != 0 || eraseDisplay != 1) return status;
   status = m.SetBuffers(m.DrawBuffer(), m.DrawBuffer(), 0, 0, nullptr);
   if (status == 0) status = commands::APIEraseDisplay(m.PadIndex(), 0xFFFFFF, nullptr);
+  if (status == 0) m.MarkErased(m.DrawBuffer());
   return status;
 }
 
@@ -56,16 +57,19 @@ int CVXPad::CopyTargetToDisplay() {
     m.SetTarget(kTargetForeground);
     status = picture ? m.DrawInCurrentTarget(0, 0, picture) : kCtlOutOfMemory;
   } else if (t.kind == TargetKind::kStore) {
-    // Store pictures reach the pad only when written.
-    status = m.DrawFromLocalInPadStore(t.storeIndex, false);
-    if (status == 0) status = m.DrawFromStoreInBuffer(t.storeIndex, 0, nullptr);
+    // Store pictures reach the pad only when written; a store nothing was
+    // drawn into keeps what the pad holds (an earlier session's picture).
+    const CStoreBitmap* store = m.Store(t.storeIndex);
+    if (store != nullptr && store->Touched()) status = m.DrawFromLocalInPadStore(t.storeIndex, false);
     m.SetTarget(kTargetForeground);
+    if (status == 0) status = m.DrawStoreInTarget(t.storeIndex);
   } else {
     const int buffer = m.BufferOfTarget(t.drawTarget);
     m.SetTarget(kTargetForeground);
     if (buffer == m.BufferOfTarget(kTargetBackground)) {
+      status = m.EraseUnknown(buffer);
       const Point p = m.Buffer(buffer)->ScrollPos();
-      status = m.SetBuffers(buffer, buffer, p.x, p.y, &m.Overlay());
+      if (status == 0) status = m.SetBuffers(buffer, buffer, p.x, p.y, &m.Overlay());
     }
   }
   return scope.Return(status);

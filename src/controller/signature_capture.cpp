@@ -13,6 +13,7 @@
 #include "commands/sensor/sensor_commands.h"
 #include "controller/cvxpad.h"
 #include "controller/display/buffer_bitmap.h"
+#include "controller/display/mirror_steps.h"
 #include "controller/events/timer_set.h"
 #include "controller/status.h"
 #include "core/pad_list.h"
@@ -42,11 +43,6 @@ constexpr int kLedSigning = 2;
 // Timer of the event sink's redraw; only stopped here, since no sink exists.
 constexpr int kRedrawTimer = 5;
 constexpr auto kStopRetryWait = std::chrono::milliseconds(50);
-
-// Mirrors `r` within a w x h screen (the pad turned by 180 degrees).
-platform::Rect Rotated180(const platform::Rect& r, int w, int h) {
-  return platform::Rect{w - r.right, h - r.bottom, w - r.left, h - r.top};
-}
 
 }  // namespace
 
@@ -97,20 +93,27 @@ int CVXPad::RestoreScreen(const platform::Rect* area) {
   r.top = std::clamp(r.top, 0, h);
   r.bottom = std::clamp(r.bottom, 0, h);
   if (r.IsEmpty()) return kOk;
-  // The pad draws turned content at the mirrored place.
-  if (m.rotation == 180) r = Rotated180(r, w, h);
+  // The mirror keeps content as drawn; the pad holds it turned, at the
+  // mirrored place.
+  const platform::Rect drawn = r;
+  if (m.rotation == 180) r = mirror_steps::Turned180(r, w, h);
   const Point scroll = buffer->ScrollPos();
+  // Where the screen's top-left corner lies in the pad's memory: turned, a
+  // memory taller than the screen is shown from the mirrored offset.
+  const Point offset = m.rotation == 180 ? Point{std::max(0, m.MemoryWidth() - w - scroll.x),
+                                                 std::max(0, m.MemoryHeight() - h - scroll.y)}
+                                         : scroll;
 
   const int keeper = m.ScreenKeepingBuffer();
   if (screenKept_ && keeper >= 0 && keeper != shown) {
     const commands::RECT from{r.left, r.top, r.right, r.bottom};
     const int status = commands::APICopyDisplay(openIndex_, static_cast<uint32_t>(shown), static_cast<uint32_t>(keeper),
-                                                scroll.x + r.left, scroll.y + r.top, &from);
+                                                offset.x + r.left, offset.y + r.top, &from);
     if (status == 0) return kOk;
     LogReturn(status, "CVXPad::RestoreScreen()", "APICopyDisplay() returned", 0);
   }
 
-  const platform::Rect inMemory{r.left + scroll.x, r.top + scroll.y, r.right + scroll.x, r.bottom + scroll.y};
+  const platform::Rect inMemory{r.left + offset.x, r.top + offset.y, r.right + offset.x, r.bottom + offset.y};
   int status = m.EraseBuffer(shown, inMemory, 0);
   if (status != 0) return status;
   int first = 0;
@@ -119,9 +122,12 @@ int CVXPad::RestoreScreen(const platform::Rect* area) {
     if (status != 0) return status;
     first = 1;
   }
+  // Layers are chosen in the mirror's own (unturned) coordinates.
+  const platform::Rect wanted{drawn.left + scroll.x, drawn.top + scroll.y, drawn.right + scroll.x,
+                              drawn.bottom + scroll.y};
   for (int n = first; n < buffer->LayerCount(); ++n) {
     const LayerRef& layer = buffer->Layer(n);
-    if (!layer->Bounds().Intersects(inMemory)) continue;
+    if (!layer->Bounds().Intersects(wanted)) continue;
     status = m.DrawInBuffer(layer->x, layer->y, &layer->bm);
     if (status != 0) return status;
   }

@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "VXPadLib.h"
 #include "api/frame.h"
@@ -16,6 +18,7 @@
 #include "pad.h"
 #include "serial_server.h"
 #include "sigdata/image_decoder.h"
+#include "sigdata/image_encoder.h"
 #include "sigdata/vx_bitmap.h"
 
 namespace contenttest {
@@ -25,9 +28,33 @@ struct Model {
   int model, fwMajor, fwMinor;
 };
 
+inline void PrintTo(const Model& m, std::ostream* os) { *os << m.name; }
+
 inline const Model kFaxon{"Faxon", 22, 1, 50};
 inline const Model kBryla{"Bryla", 32, 1, 12};
 inline const Model kQuil{"Quil", 6, 1, 10};
+
+using devicetest::Wide;
+
+// A colourful test picture, rows top-down, 24 bpp.
+inline vx::sigdata::VXBitmap Picture(int w, int h) {
+  vx::sigdata::VXBitmap b = vx::sigdata::VXBitmap::Create(w, h, 24, 0xFFFFFF);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = b.Row(y) + 3 * x;
+      p[0] = static_cast<uint8_t>(x * 255 / w);
+      p[1] = static_cast<uint8_t>(y * 255 / h);
+      p[2] = static_cast<uint8_t>((x + y) % 2 ? 0 : 200);
+    }
+  }
+  return b;
+}
+
+inline std::vector<uint8_t> PngBytes(const vx::sigdata::VXBitmap& b) {
+  std::vector<uint8_t> bytes;
+  vx::sigdata::EncodeImageToMemory(b, bytes, vx::sigdata::kImagePng, 24);
+  return bytes;
+}
 
 // The scratch directory, the port map and the simulators' lifetime come
 // from the device fixture.
@@ -35,17 +62,26 @@ class ContentTest : public devicetest::DeviceTest {
  protected:
   // The simulated pad on COM7, opened as pad 0 with the display erased.
   // With `autosign` the pad signs by itself, at full speed, at every start.
-  void OpenPad(const Model& m, bool autosign = false) {
+  void OpenPad(const Model& m, bool autosign = false) { OpenPad(Config(m, autosign), 1); }
+
+  // The simulated pad's start-up settings for `m`.
+  static vxsim::PadConfig Config(const Model& m, bool autosign = false) {
     vxsim::PadConfig cfg;
     cfg.autosign = autosign;
     cfg.penTimeScale = 0;
     cfg.model = m.model;
     cfg.fwMajor = m.fwMajor;
     cfg.fwMinor = m.fwMinor;
+    return cfg;
+  }
+
+  // A pad started with `cfg` (power-on content and all), opened with
+  // VXDeviceOpen's erase argument `eraseDisplay`.
+  void OpenPad(const vxsim::PadConfig& cfg, int eraseDisplay) {
     sim_ = &AddSim(cfg, 7);
     ASSERT_EQ(VXDeviceSetComPort(u"7"), 1);
     ASSERT_EQ(VXDeviceGetCount(), 1);
-    ASSERT_EQ(VXDeviceOpen(0, 1), 0);
+    ASSERT_EQ(VXDeviceOpen(0, eraseDisplay), 0);
     ASSERT_NE(Controller(), nullptr);
   }
 
@@ -60,7 +96,34 @@ class ContentTest : public devicetest::DeviceTest {
 
   // The pad's screen equals what VXDisplaySaveImageAsFile writes for the
   // display, pixel for pixel at the pad's colour depth.
-  void ExpectSavedImageIsScreen() {
+  // A picture of w x h written as a PNG file in the scratch directory.
+  std::string WritePicture(int w, int h, const std::string& name = "picture.png") {
+    const std::string path = dir_ + "/" + name;
+    vx::sigdata::EncodeImageToFile(Picture(w, h), path.c_str(), vx::sigdata::kImagePng, 24);
+    return path;
+  }
+
+  // The pad's screen shows the top of store n as the pad holds it.
+  void ExpectScreenShowsStore(uint32_t n) {
+    const vxsim::Surface screen = sim_->Screen();
+    const vxsim::Surface store = sim_->Store(n);
+    int wrong = 0, ink = 0;
+    for (uint32_t y = 0; y < screen.height() && wrong < 5; ++y) {
+      for (uint32_t x = 0; x < screen.width() && wrong < 5; ++x) {
+        const int32_t sx = static_cast<int32_t>(x), sy = static_cast<int32_t>(y);
+        if (store.Get(sx, sy) != vxsim::kWhite565) ++ink;
+        if (screen.Get(sx, sy) != store.Get(sx, sy)) {
+          ++wrong;
+          ADD_FAILURE() << "screen pixel " << x << "," << y << ": " << std::hex << screen.Get(sx, sy) << " store "
+                        << store.Get(sx, sy);
+        }
+      }
+    }
+    EXPECT_GT(ink, 0) << "store " << n << " holds nothing";
+  }
+
+  // With `turned` the pad shows the display turned by 180 degrees.
+  void ExpectSavedImageIsScreen(bool expectInk = true, bool turned = false) {
     const std::string shotPath = dir_ + "/screen.png";
     const std::string savedPath = dir_ + "/saved.png";
     std::string error;
@@ -77,7 +140,7 @@ class ContentTest : public devicetest::DeviceTest {
     int wrong = 0, ink = 0;
     for (int y = 0; y < h && wrong < 5; ++y) {
       for (int x = 0; x < w && wrong < 5; ++x) {
-        const uint8_t* s = saved.Row(y) + 3 * x;
+        const uint8_t* s = turned ? saved.Row(h - 1 - y) + 3 * (w - 1 - x) : saved.Row(y) + 3 * x;
         const uint8_t* p = shot.Row(y) + 3 * x;
         // The pad keeps 16 bits per pixel.
         uint8_t r, g, b;
@@ -90,7 +153,9 @@ class ContentTest : public devicetest::DeviceTest {
         }
       }
     }
-    EXPECT_GT(ink, 0) << "the screen shows nothing";
+    if (expectInk) {
+      EXPECT_GT(ink, 0) << "the screen shows nothing";
+    }
   }
 
   vxsim::Pad* sim_ = nullptr;  // owned by the device fixture

@@ -16,26 +16,6 @@ namespace {
 
 using vx::sigdata::VXBitmap;
 
-// A colourful test picture, rows top-down, 24 bpp.
-VXBitmap Picture(int w, int h) {
-  VXBitmap b = VXBitmap::Create(w, h, 24, 0xFFFFFF);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = b.Row(y) + 3 * x;
-      p[0] = static_cast<uint8_t>(x * 255 / w);
-      p[1] = static_cast<uint8_t>(y * 255 / h);
-      p[2] = static_cast<uint8_t>((x + y) % 2 ? 0 : 200);
-    }
-  }
-  return b;
-}
-
-std::vector<uint8_t> PngBytes(const VXBitmap& b) {
-  std::vector<uint8_t> bytes;
-  vx::sigdata::EncodeImageToMemory(b, bytes, vx::sigdata::kImagePng, 24);
-  return bytes;
-}
-
 std::vector<std::string> FilesIn(const std::string& dir) {
   std::vector<std::string> names;
   if (DIR* d = ::opendir(dir.c_str())) {
@@ -47,8 +27,6 @@ std::vector<std::string> FilesIn(const std::string& dir) {
   }
   return names;
 }
-
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 class ImageTest : public ContentTest {
  protected:
@@ -207,17 +185,31 @@ TEST_F(ImageTest, EraseAndEraseRectClearScreenAndMirrorAlike) {
 
 TEST_F(ImageTest, StoredImageIsDrawnIntoTheForeground) {
   OpenPad(kFaxon);
-  const std::string path = dir_ + "/picture.png";
-  vx::sigdata::EncodeImageToFile(Picture(120, 80), path.c_str(), vx::sigdata::kImagePng, 24);
-  // Into a store, written to the pad, then shown from the store.
+  const std::string path = WritePicture(120, 80);
   const int firstStore = Controller()->Display()->Table().firstStoreTarget;
+  // One session puts the picture into store 0; closing writes it to the pad.
+  ASSERT_EQ(VXDisplaySetTarget(firstStore), firstStore);
+  ASSERT_EQ(VXDisplaySetImageFromFile(10, 10, Wide(path).c_str()), 0);
+  ASSERT_EQ(VXDeviceClose(0), 0);
+  const auto written = sim_->StoreHash(0);
+  ASSERT_EQ(sim_->Store(0).Md5(), written);
+
+  // The next session knows what the store holds (it draws the same picture
+  // into its mirror) and shows it after an erase made memory 1 the shown one.
+  ASSERT_EQ(VXDeviceOpen(0, 1), 0);
   ASSERT_EQ(VXDisplaySetTarget(firstStore), firstStore);
   ASSERT_EQ(VXDisplaySetImageFromFile(10, 10, Wide(path).c_str()), 0);
   ASSERT_EQ(VXDisplaySetTarget(0), 0);
+  ASSERT_EQ(VXDisplaySetImageFromFile(300, 200, Wide(path).c_str()), 0);
   ASSERT_EQ(VXDisplayErase(), 0);
+  uint32_t shown = 0;
+  sim_->WithState([&](vxsim::PadState& st) { shown = st.showDisplay; });
+  ASSERT_EQ(shown, 1u) << "the erase swaps the memories";
   EXPECT_EQ(VXDisplaySetImageFromStore(99), -3);
   ASSERT_EQ(VXDisplaySetImageFromStore(0), 0);
   ExpectSavedImageIsScreen();
+  ExpectScreenShowsStore(0);
+  EXPECT_EQ(sim_->StoreHash(0), written) << "showing a store does not write it";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "commands/display/display_commands.h"
@@ -28,6 +29,8 @@ struct Family {
   const char* name;
   int model, fwMajor, fwMinor;
 };
+
+inline void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
 
 inline std::string FamilyName(const ::testing::TestParamInfo<Family>& info) { return info.param.name; }
 
@@ -90,11 +93,14 @@ class SimMirrorTest : public ::testing::Test {
     return "/tmp/vxmirror-" + std::to_string(::getpid()) + "-" + std::to_string(n++);
   }
 
-  void Start(const Family& f) {
+  // With `dirty` the pad's memories start with an earlier application's
+  // content (only the one shown at open is erased).
+  void Start(const Family& f, bool dirty = false) {
     vxsim::PadConfig cfg;
     cfg.model = f.model;
     cfg.fwMajor = f.fwMajor;
     cfg.fwMinor = f.fwMinor;
+    cfg.dirty = dirty;
     server_.reset();  // a server must not outlive the pad it serves
     sim_ = std::make_unique<vxsim::Pad>(cfg);
     server_ = std::make_unique<vxsim::SerialServer>(*sim_);
@@ -126,6 +132,7 @@ class SimMirrorTest : public ::testing::Test {
     ASSERT_EQ(mirror_->ReadPadDisplays(), 0);
     ASSERT_EQ(mirror_->SetBuffers(mirror_->DrawBuffer(), mirror_->DrawBuffer(), 0, 0, nullptr), 0);
     ASSERT_EQ(commands::APIEraseDisplay(index_, 0xFFFFFF, nullptr), 0);
+    mirror_->MarkErased(mirror_->DrawBuffer());
   }
 
   void TearDown() override {

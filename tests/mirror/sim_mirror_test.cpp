@@ -129,23 +129,75 @@ TEST_P(MirrorOnPadTest, StoreHashIsThePadsAndSparesTransfers) {
   ASSERT_EQ(mirror_->DrawFromLocalInPadStore(n, false), 0);
   EXPECT_EQ(server_->framesHandled() - before, 1u);
 
-  if (!mono_ && stores > 1) {
-    // The same picture in another store comes from the pad's own copy.
-    CStoreBitmap& other = *mirror_->Store(0);
+  if (!mono_) {
+    // The same picture in another store of the same size comes from the
+    // pad's own copy: the other stores' hashes are asked for until one
+    // matches, then one copy command; no picture is sent.
+    int twin = -1;
+    for (int k = 0; k < n && twin < 0; ++k) {
+      const CStoreBitmap& candidate = *mirror_->Store(k);
+      if (candidate.Width(CMemoryBitmap::kWhole) == w && candidate.Height(CMemoryBitmap::kWhole) == h) twin = k;
+    }
+    ASSERT_GE(twin, 0) << "every colour pad has two stores of one size";
+    CStoreBitmap& other = *mirror_->Store(twin);
     ASSERT_EQ(other.CopyContent(store), 0);
     StoreHash otherHash{};
-    if (other.Height(CMemoryBitmap::kWhole) == h && other.Hash(0, &otherHash) == 0 && otherHash == local) {
-      ASSERT_EQ(mirror_->DrawFromLocalInPadStore(0, false), 0);
-      EXPECT_EQ(sim_->Store(0).Md5(), local);
-    }
-    // An emptied mirror empties the pad's store.
-    store.Clear();
-    ASSERT_EQ(mirror_->DrawFromLocalInPadStore(n, false), 0);
-    EXPECT_EQ(sim_->Store(static_cast<uint32_t>(n)).Md5(), emptyHash);
+    ASSERT_EQ(other.Hash(0, &otherHash), 0);
+    ASSERT_EQ(otherHash, local);
+    const uint64_t beforeCopy = server_->framesHandled();
+    ASSERT_EQ(mirror_->DrawFromLocalInPadStore(twin, false), 0);
+    EXPECT_EQ(sim_->Store(static_cast<uint32_t>(twin)).Md5(), local);
+    // Its own hash, the hashes of stores 0 .. n except itself, the copy.
+    EXPECT_EQ(server_->framesHandled() - beforeCopy, static_cast<uint64_t>(n) + 2);
+  }
+
+  // An emptied mirror empties the pad's store; colour pads only clear it.
+  store.Clear();
+  const uint64_t beforeClear = server_->framesHandled();
+  ASSERT_EQ(mirror_->DrawFromLocalInPadStore(n, false), 0);
+  EXPECT_EQ(sim_->Store(static_cast<uint32_t>(n)).Md5(), emptyHash);
+  if (!mono_) {
+    EXPECT_EQ(server_->framesHandled() - beforeClear, 2u);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, MirrorOnPadTest, ::testing::ValuesIn(kFamilies), FamilyName);
+
+// Memories that held an earlier application's content at power-on are
+// erased before the library draws into or shows them.
+class UnknownMemoryTest : public SimMirrorTest, public ::testing::WithParamInterface<Family> {
+ protected:
+  void SetUp() override { Start(GetParam(), true); }
+};
+
+TEST_P(UnknownMemoryTest, MemoriesAreErasedBeforeTheyAreDrawnIntoOrShown) {
+  const Picture ink = Picture::Mono(24, 16, true);
+  // The background: drawn into, then shown.
+  ASSERT_EQ(mirror_->SetTarget(kTargetBackground), 1);
+  const int background = mirror_->BufferOfTarget(kTargetBackground);
+  ASSERT_TRUE(mirror_->Buffer(background)->Sent());
+  ASSERT_EQ(mirror_->DrawInCurrentTarget(40, 30, &ink.bmp), 0);
+  EXPECT_FALSE(mirror_->Buffer(background)->Sent());
+  ASSERT_EQ(mirror_->SetBuffers(background, background, 0, 0, nullptr), 0);
+  ExpectScreenshotMatchesMirror();
+  if (mirror_->MemoryHeight() > mirror_->VisibleHeight()) {
+    // Below the screen too.
+    ASSERT_EQ(mirror_->SetBuffers(background, background, 0, mirror_->MemoryHeight() - mirror_->VisibleHeight(),
+                                  nullptr),
+              0);
+    ExpectScreenshotMatchesMirror();
+    ASSERT_EQ(mirror_->SetBuffers(background, background, 0, 0, nullptr), 0);
+  }
+  // The overlay memory, shown without being drawn into.
+  if (mirror_->Table().overlayBuffer) {
+    ASSERT_EQ(mirror_->EraseUnknown(2), 0);
+    const Rect overlay{0, 0, 120, 90};
+    ASSERT_EQ(mirror_->SetBuffers(background, background, 0, 0, &overlay), 0);
+    ExpectScreenshotMatchesMirror();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, UnknownMemoryTest, ::testing::ValuesIn(kFamilies), FamilyName);
 
 }  // namespace
 }  // namespace vx::controller::test
@@ -259,6 +311,38 @@ TEST_P(TurnedDisplayTest, PadShowsTheMirrorTurnedAndStoresHashTurned) {
   ASSERT_EQ(store.Hash(180, &turned), 0);
   EXPECT_EQ(sim_->Store(static_cast<uint32_t>(mono_ ? 0 : n)).Md5(), turned);
   EXPECT_EQ(store.Rotation(), 180);
+}
+
+TEST_P(TurnedDisplayTest, PartOfATurnedStoreComesFromTheTurnedPlaceInTheStore) {
+  mirror_->rotation = 180;
+  const int n = mirror_->StoreCount() - 1;
+  CStoreBitmap& store = *mirror_->Store(n);
+  const int w = store.Width(CMemoryBitmap::kWhole);
+  const Picture content = mono_ ? Picture::Mono(w / 2, 40, true) : Picture::Gradient(w / 2, 40);
+  ASSERT_EQ(store.AddBitmap(20, 10, &content.bmp), 0);
+  ASSERT_EQ(mirror_->DrawFromLocalInPadStore(n, false), 0);
+  const commands::BITMAP* picture = store.GetImage(CMemoryBitmap::kWhole);
+  ASSERT_NE(picture, nullptr);
+
+  // A part away from the store's centre: memory 0 shows it turned, at the
+  // mirrored place.
+  const Rect area{10, 5, 10 + w / 3, 45};
+  ASSERT_EQ(mirror_->DrawFromStoreInBuffer(n, 0, &area), 0);
+  const vxsim::Surface memory = sim_->DisplayMemory(0);
+  const int mw = mirror_->MemoryWidth(), mh = mirror_->MemoryHeight();
+  int wrong = 0, ink = 0;
+  for (int y = area.top; y < area.bottom && wrong < 5; ++y) {
+    for (int x = area.left; x < area.right && wrong < 5; ++x) {
+      const uint16_t want = Pad565(*picture, x, y);
+      if (want != 0xFFFF) ++ink;
+      if (memory.Get(mw - 1 - x, mh - 1 - y) != want) {
+        ++wrong;
+        ADD_FAILURE() << "store pixel " << x << "," << y << " shows " << std::hex << memory.Get(mw - 1 - x, mh - 1 - y)
+                      << " not " << want;
+      }
+    }
+  }
+  EXPECT_GT(ink, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, TurnedDisplayTest,

@@ -214,6 +214,42 @@ TEST(SimDisplay, WriteProtection) {
   EXPECT_EQ(U32(*getAll, 5), 0x205u);
 }
 
+TEST(SimDisplay, PowerOnContentOfAnEarlierApplication) {
+  vxsim::PadConfig cfg = Config(16);  // Trell: 3 memories, 2 full-size and 8 display-size stores
+  cfg.dirty = true;
+  cfg.storedStores = {1, 4};
+  cfg.protectedStores = {4};
+  SimPort port(cfg);
+  PtyHost& h = *port.host;
+  // Each memory holds its own pattern; the screen shows memory 0's.
+  EXPECT_EQ(port.pad.DisplayMemory(0).Get(0, 0), R);
+  EXPECT_EQ(port.pad.DisplayMemory(0).Get(8, 0), W);
+  EXPECT_EQ(port.pad.DisplayMemory(1).Get(0, 0), W);
+  EXPECT_EQ(port.pad.DisplayMemory(1).Get(12, 0), 0x07E0);
+  EXPECT_EQ(port.pad.DisplayMemory(2).Get(0, 0), B);
+  EXPECT_EQ(port.pad.Screen().Get(0, 0), R);
+
+  // Stored pictures carry the hash of what the store holds; store 4 is
+  // protected against images and copies.
+  for (uint8_t n : {1, 4}) {
+    auto r = h.Exchange({0xA3, n, 1});
+    ASSERT_EQ(Type(r), 0x96);
+    std::array<uint8_t, 16> hash{};
+    std::copy(r->begin() + 2, r->begin() + 18, hash.begin());
+    EXPECT_EQ(hash, port.pad.Store(n).Md5());
+    EXPECT_NE(port.pad.Store(n).Get(0, 0), port.pad.Store(n).Get(8, 0)) << "store " << int(n) << " holds a pattern";
+  }
+  EXPECT_EQ(port.pad.Store(0).Get(0, 0), W) << "stores not named start blank";
+  EXPECT_EQ(U32(*h.Exchange(Header(0xA5, {0, 4})), 5), 1u);
+  EXPECT_EQ(Type(h.Exchange(Header(0x89, {0, 0, 1, 1, 4, 0, 2, 0}))), 0x97);
+  EXPECT_EQ(Type(h.Exchange({0xA1, 1, 4, 1})), 0x97);
+
+  // Without the options everything starts white.
+  SimPort blank(Config(16));
+  EXPECT_EQ(blank.pad.DisplayMemory(0).Get(0, 0), W);
+  EXPECT_EQ(blank.pad.Store(1).Get(0, 0), W);
+}
+
 TEST(SimDisplay, MemoriesErasingCopyingAndTheScreen) {
   SimPort port(Config(22));  // Faxon: memories 1280 x 1600, screen 1280 x 800
   PtyHost& h = *port.host;

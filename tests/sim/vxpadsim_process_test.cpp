@@ -103,7 +103,7 @@ TEST(SimProcess, ServesUntilSigtermAndCleansUp) {
 }
 
 TEST(SimProcess, ServesANetworkPad) {
-  SimProcess sim({"--model", "23", "--firmware", "1.40", "--ip", "0"});
+  SimProcess sim({"--model", "23", "--firmware", "1.40", "--ip", "0", "--dirty", "--stored", "2", "--protect", "2"});
   std::string line = sim.Line();
   const std::string prefix = "ready 127.0.0.1:";
   ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
@@ -113,6 +113,14 @@ TEST(SimProcess, ServesANetworkPad) {
   auto r = h.Exchange({0x00, 31});
   ASSERT_TRUE(r);
   EXPECT_EQ(U32(*r, 3), 23u);
+  // Store 2 holds an earlier session's picture and is protected.
+  auto empty = h.Exchange({0xA3, 3, 1});
+  auto stored = h.Exchange({0xA3, 2, 1});
+  ASSERT_TRUE(empty && stored && empty->size() >= 18 && stored->size() >= 18);
+  EXPECT_NE(Bytes(stored->begin() + 2, stored->begin() + 18), Bytes(empty->begin() + 2, empty->begin() + 18));
+  auto prot = h.Exchange({0xA5, 0, 0, 0, 0, 2, 0, 0, 0});
+  ASSERT_TRUE(prot && prot->size() >= 9);
+  EXPECT_EQ(U32(*prot, 5), 1u);
   EXPECT_EQ(sim.Terminate(), 0);
 }
 
@@ -124,6 +132,8 @@ TEST(SimProcess, RejectsBadArguments) {
       {"--model", "12"},
       {"--model", "23", "--ip", "0", "--serial", "/tmp/x"},
       {"--model", "23", "--ip", "70000"},
+      {"--model", "12", "--serial", "/tmp/x", "--stored", "first"},
+      {"--model", "12", "--serial", "/tmp/x", "--protect"},
   };
   for (const auto& args : cases) {
     SimProcess sim(args);

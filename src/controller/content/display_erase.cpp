@@ -28,7 +28,7 @@ int CVXPad::DisplayErase() {
   CBufferBitmap* shown = m.Buffer(shownIndex);
   if (shown == nullptr) return scope.Return(kCtlResource);
 
-  if (shown->IsEmpty() && !m.pointsPending && !shown->IsScrolled() && m.Overlay().IsEmpty() &&
+  if (shown->IsEmpty() && !shown->Sent() && !m.pointsPending && !shown->IsScrolled() && m.Overlay().IsEmpty() &&
       shown->Rotation() == rotation) {
     shown->Clear();
     return scope.Return(kOk);
@@ -42,12 +42,15 @@ int CVXPad::DisplayErase() {
     if (const int status = m.EraseBuffer(hiddenIndex, area, rotation)) return scope.Return(status);
   }
   hidden->Clear(&area);
+  hidden->SetSent(false);
   hidden->SetRotation(rotation);
   if (const int status = m.SetBuffers(hiddenIndex, hiddenIndex, 0, 0, nullptr)) return scope.Return(status);
   if (hiddenIndex != shownIndex) {
     // Whatever the formerly shown memory holds is still on the pad: its
-    // changed area (the whole memory after Clear) says so.
+    // changed area (the whole memory after Clear) and the sent flag say so,
+    // and the next drawing there erases it first.
     shown->Clear();
+    shown->SetSent(true);
     shown->SetScrollPoint(Point{});
     shown->SetPadScrollPos(Point{});
   }
@@ -95,6 +98,8 @@ int CVXPad::DisplayEraseRect(int x, int y, int width, int height) {
     return 0;
   };
 
+  // A blank layer would make a memory of unknown content look known.
+  if (const int status = m.EraseUnknown(n)) return scope.Return(status);
   if (buffer->Rotation() != rotation) rect.left = rect.top = 0;
   if (const int status = m.EraseBuffer(n, rect, rotation)) return scope.Return(status);
   if (const int status = blankInMirror(*buffer, rect)) return scope.Return(status);
@@ -113,6 +118,7 @@ int CVXPad::DisplayEraseRect(int x, int y, int width, int height) {
       int copy = m.ShownBuffer() == 0 ? 1 : 0;
       if (t.secondDisplay) copy = family::Quil(m.Info()) ? 2 : 3;
       if (CBufferBitmap* b = m.Buffer(copy)) {
+        if (const int status = m.EraseUnknown(copy)) return scope.Return(status);
         if (b->Rotation() != rotation) visible.left = visible.top = 0;
         if (const int status = m.EraseBuffer(copy, visible, rotation)) return scope.Return(status);
         if (const int status = blankInMirror(*b, visible)) return scope.Return(status);

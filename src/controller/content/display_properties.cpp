@@ -227,6 +227,11 @@ int CVXPad::DisplaySetOverlayRect(int left, int top, int width, int height) {
   if (family::Bryla(m.Info()) && !family::Fw(m.Info(), 1, 8) && overlay.Intersects(signRect_)) {
     return scope.Return(kCtlNotSupported);
   }
+  if (!overlay.IsEmpty() && m.Buffer(kTargetOverlay) != nullptr) {
+    // The screen shows the overlay memory from now on: nothing the library
+    // did not draw may be in it.
+    if (const int status = m.EraseUnknown(kTargetOverlay)) return scope.Return(status);
+  }
   if (t.drawTarget == kTargetForeground && t.overlayBuffer) {
     // What the overlay memory holds outside the new rectangle would show
     // through once the rectangle grows again: erase it now.

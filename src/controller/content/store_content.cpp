@@ -1,5 +1,6 @@
 // A stored image drawn into the current target: the pad copies it from its
-// store, the mirror takes the store's picture as a layer.
+// store (or the mirror's picture is sent when the pad's store holds another
+// one), the mirror takes the store's picture as a layer.
 #include "controller/cvxpad.h"
 #include "controller/status.h"
 
@@ -25,32 +26,11 @@ int CVXPad::DisplaySetImageFromStore(int storeId) {
     return scope.Return(status < 0 ? status : kOk);
   }
 
-  const int n = m.BufferOfTarget(t.drawTarget);
-  CBufferBitmap* buffer = m.Buffer(n);
-  if (buffer == nullptr) return scope.Return(kCtlInvalidArgument);
-  const int rotation = CurrentRotation();
-  if (buffer->Rotation() != rotation) {
-    // Content placed for the other rotation is gone from the pad first.
-    const Rect area = buffer->ChangedArea();
-    if (!area.IsEmpty()) {
-      if (const int status = m.EraseBuffer(n, area, rotation)) return scope.Return(status);
-    }
-    buffer->Clear(&area);
-  }
-  // The pad's store must hold what the mirror's store holds (written only
-  // when the hashes differ), so that both draw the same picture.
-  if (const int status = m.DrawFromLocalInPadStore(storeId, false)) return scope.Return(status);
-  // The pad draws into the target's memory, keeping what it shows.
-  const CBufferBitmap* shown = m.Buffer(m.ShownBuffer());
-  const Point scroll = shown ? shown->ScrollPos() : Point{};
-  if (const int status = m.SetBuffers(n, m.ShownBuffer(), scroll.x, scroll.y, &m.Overlay())) {
-    return scope.Return(status);
-  }
-  if (const int status = m.DrawFromStoreInBuffer(storeId, 0, nullptr)) return scope.Return(status);
-  const int added = buffer->AddBitmap(0, 0, picture);
-  if (added < 0) return scope.Return(added);
-  buffer->SetRotation(rotation);
-  return scope.Return(kOk);
+  // The pad's store is drawn as it is: never written from here, so that a
+  // picture stored in an earlier session, by another application or as a
+  // standby image stays as it was (and a protected store stays usable).
+  const int status = m.DrawStoreInTarget(storeId);
+  return scope.Return(status < 0 ? status : kOk);
 }
 
 }  // namespace vx::controller

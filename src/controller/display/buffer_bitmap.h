@@ -3,6 +3,11 @@
 // remembers which store its first layer came from, which area may hold
 // content on the pad (what an erase must cover), and the scroll offsets last
 // sent to the pad for it.
+//
+// The sent flag says that the pad's memory holds content the layers do not
+// describe: whatever it held at power-on, or the page left behind when an
+// erase swapped the memories. Such a memory is erased (its changed area)
+// before it is drawn into or shown.
 #include "controller/display/memory_bitmap.h"
 
 namespace vx::controller {

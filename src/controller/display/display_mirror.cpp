@@ -42,6 +42,9 @@ int DisplayMirror::Build() {
     for (int n = 0; n < displays_; ++n) {
       auto b = std::make_unique<CBufferBitmap>();
       if (b->Init(w, h, vw, vh, p.modelnumber) != 0) return kCtlResource;
+      // The memory holds whatever the pad held before: unknown, all of it.
+      b->Clear();
+      b->SetSent(true);
       buffers_.push_back(std::move(b));
     }
     for (int n = 0; n < table_.totalStores; ++n) {

@@ -87,10 +87,20 @@ class DisplayMirror {
   int CopyBetweenBuffers(int source, int target);
   int ToggleScrolling();
   int CropRect(Rect* rect, bool forceVisible) const;
+  // Makes memory `buffer` hold only what its mirror says before it is shown:
+  // content the library did not draw (sent flag) is erased. 0 or an error.
+  int EraseUnknown(int buffer);
+  // The pad's memory `buffer` was erased whole.
+  void MarkErased(int buffer);
 
   // ---- Stores -----------------------------------------------------------------
   int DrawFromStoreInBuffer(int store, int flag, const Rect* area);
   int DrawFromLocalInPadStore(int store, bool protect);
+  // Draws the whole of store `store` into the current buffer target and
+  // records it there, without writing the store. The pad draws stored
+  // images into memory 0 only; a target in another memory is served by
+  // the mirror's picture, or by moving the target's page to memory 0.
+  int DrawStoreInTarget(int store);
   // The pad's hash of `store` into *padHash and the hash of the model's
   // empty picture for that store into *emptyHash.
   int GetDeviceHash(int store, StoreHash* padHash, StoreHash* emptyHash);
@@ -125,8 +135,23 @@ class DisplayMirror {
   int VisibleHeight() const { return static_cast<int>(info_.displayheight2); }
 
  private:
+  // Where a store's picture comes from when it is drawn: the pad's store
+  // holds nothing (blank), the pad draws its own copy, or the mirror's
+  // picture is sent (the pad's copy is not the one the mirror holds).
+  enum class StoreSource { kBlank, kPad, kMirror };
+  int StoreSourceOf(int store, StoreSource* source);
+  int DrawStore(int store, int flag, const Rect& part, StoreSource source);
+  // With memory 0 shown: memory 1 takes the screen and is shown, memory 0
+  // takes the background's page (drawn again) and becomes the background.
+  int MoveBackgroundToMemory0();
   // Makes `buffer` the pad's draw memory, keeping what it shows.
   int SelectDrawBuffer(int buffer);
+  // Starts a new page in buffer n before drawing: clears its mirror and
+  // erases its changed area on the pad (the visible part, down to
+  // `imageBottom`; all of it when the content is unknown). 1 when the pad
+  // was erased (and is drawing into n), 0 when there was nothing to erase,
+  // or an error.
+  int NewPage(int n, int imageBottom);
   int ResolveCopyBuffer(int logical) const;
   int CopyOnPad(int source, int target, int logicalTarget);
   bool CanProtect() const;

@@ -13,9 +13,8 @@ namespace vx::controller {
 namespace {
 
 using mirror_steps::Done;
+using mirror_steps::ToRECT;
 using mirror_steps::kWhite;
-
-commands::RECT ToRECT(const Rect& r) { return commands::RECT{r.left, r.top, r.right, r.bottom}; }
 
 Rect Intersect(const Rect& a, const Rect& b) {
   return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -88,7 +87,7 @@ int DisplayMirror::EraseBuffer(int buffer, Rect rect, int rotationDegrees) {
     const bool visibleSize = buffer == 2 || buffer == 3 || (family::Morva1(info_) && (signState == 1 || signState == 2));
     const int w = visibleSize ? VisibleWidth() : MemoryWidth();
     const int h = visibleSize ? VisibleHeight() : MemoryHeight();
-    rect = Rect{w - rect.right, h - rect.bottom, w - rect.left, h - rect.top};
+    rect = mirror_steps::Turned180(rect, w, h);
   }
   const commands::RECT r = ToRECT(rect);
   status = commands::APIEraseDisplay(padIndex_, kWhite, &r);
@@ -98,18 +97,70 @@ int DisplayMirror::EraseBuffer(int buffer, Rect rect, int rotationDegrees) {
 int DisplayMirror::DrawInBuffer(int x, int y, const BITMAP* image) {
   LogScope scope(owner_, "CVXPad::DrawInBuffer()");
   if (image == nullptr) return Done(scope, kCtlNullPointer);
-  if (rotation != 180) return Done(scope, commands::APIDrawImage(padIndex_, x, y, image));
-  // Content is kept as drawn; the pad gets it turned, at the mirrored place.
-  const bool visibleSize = draw_ == 2 || draw_ == 3;
+  // Turned content is placed within the screen-sized part of memories 2 and 3.
+  const bool visibleSize = rotation == 180 && (draw_ == 2 || draw_ == 3);
   const int w = visibleSize ? VisibleWidth() : MemoryWidth();
   const int h = visibleSize ? VisibleHeight() : MemoryHeight();
+  const Rect wanted{x, y, x + image->bmWidth, y + image->bmHeight};
+  const Rect inside = Intersect(wanted, Rect{0, 0, w, h});
+  // The pad takes only images inside its memory: the visible part is sent.
+  if (inside.IsEmpty()) return Done(scope, 0);
   try {
-    platform::Dib turned = Rotated180(*image);
-    const BITMAP bm = DescribeDib(turned);
-    return Done(scope, commands::APIDrawImage(padIndex_, w - x - image->bmWidth, h - y - image->bmHeight, &bm));
+    platform::Dib part;
+    BITMAP bm = *image;
+    if (!(inside == wanted)) {
+      CopyBitsPart(*image, Rect{inside.left - x, inside.top - y, inside.right - x, inside.bottom - y}, part);
+      bm = DescribeDib(part);
+    }
+    if (rotation != 180) return Done(scope, commands::APIDrawImage(padIndex_, inside.left, inside.top, &bm));
+    // Content is kept as drawn; the pad gets it turned, at the mirrored place.
+    platform::Dib turned = Rotated180(bm);
+    const BITMAP tb = DescribeDib(turned);
+    return Done(scope, commands::APIDrawImage(padIndex_, w - inside.right, h - inside.bottom, &tb));
   } catch (const std::bad_alloc&) {
     return Done(scope, kCtlOutOfMemory);
   }
+}
+
+int DisplayMirror::NewPage(int n, int imageBottom) {
+  CBufferBitmap& buffer = *buffers_[static_cast<size_t>(n)];
+  const Rect area = buffer.ChangedArea();
+  // Content the library did not draw may lie anywhere in the memory, also
+  // in the part the screen shows only when scrolled.
+  const bool unknown = buffer.Sent();
+  buffer.Clear(&area);
+  Rect erase = Intersect(area, unknown ? Rect{0, 0, MemoryWidth(), MemoryHeight()}
+                                       : Rect{0, 0, VisibleWidth(), VisibleHeight()});
+  if (!unknown && imageBottom > VisibleHeight() && !erase.IsEmpty()) {
+    erase.bottom = std::max(erase.bottom, imageBottom);
+  }
+  if (erase.IsEmpty()) {
+    buffer.SetSent(false);
+    return 0;
+  }
+  const int status = EraseBuffer(n, erase, rotation);
+  if (status != 0) return status;
+  buffer.SetSent(false);
+  return 1;
+}
+
+int DisplayMirror::EraseUnknown(int n) {
+  CBufferBitmap* buffer = Buffer(n);
+  if (buffer == nullptr) return kCtlInvalidArgument;
+  if (!buffer->Sent()) return 0;
+  const int status = NewPage(n, 0);
+  if (status < 0) return status;
+  buffer->SetRotation(rotation);
+  return 0;
+}
+
+void DisplayMirror::MarkErased(int n) {
+  CBufferBitmap* buffer = Buffer(n);
+  if (buffer == nullptr) return;
+  const Rect none{};
+  buffer->Clear(&none);
+  buffer->SetSent(false);
+  buffer->SetRotation(rotation);
 }
 
 int DisplayMirror::DrawInCurrentTarget(int x, int y, const BITMAP* image) {
@@ -132,15 +183,9 @@ int DisplayMirror::DrawInCurrentTarget(int x, int y, const BITMAP* image) {
   bool erased = false;
   if (buffer->Rotation() != rotation || buffer->Sent() || buffer->ChangedArea().IsEmpty()) {
     // What the pad may still show there belongs to content drawn otherwise.
-    const Rect area = buffer->ChangedArea();
-    buffer->Clear(&area);
-    Rect erase = Intersect(area, Rect{0, 0, VisibleWidth(), VisibleHeight()});
-    if (y + image->bmHeight > VisibleHeight() && !erase.IsEmpty()) erase.bottom = std::max(erase.bottom, y + image->bmHeight);
-    if (!erase.IsEmpty()) {
-      status = EraseBuffer(n, erase, rotation);
-      if (status != 0) return Done(scope, status);
-      erased = true;
-    }
+    status = NewPage(n, y + image->bmHeight);
+    if (status < 0) return Done(scope, status);
+    erased = status == 1;
   }
   if (!erased) {
     status = SelectDrawBuffer(n);

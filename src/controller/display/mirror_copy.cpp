@@ -109,7 +109,8 @@ int DisplayMirror::CopyBetweenBuffers(int source, int target) {
   }
   CBufferBitmap& src = *buffers_[static_cast<size_t>(from)];
   CBufferBitmap& dst = *buffers_[static_cast<size_t>(to)];
-  if (from == to || dst.SameContentAs(src)) return Done(scope, 0);
+  // A target holding content the library did not draw is never "the same".
+  if (from == to || (dst.SameContentAs(src) && !dst.Sent())) return Done(scope, 0);
 
   int status = CopyOnPad(from, to, target);
   if (status != 0) return Done(scope, status);
@@ -132,6 +133,8 @@ int DisplayMirror::CopyBetweenBuffers(int source, int target) {
     const Point p = src.ScrollPos();
     if (p.x <= dst.MaxScroll().x && p.y <= dst.MaxScroll().y) dst.SetScrollPoint(p);
   }
+  // The pad copied or erased the target: it holds what the mirror says.
+  dst.SetSent(false);
   dst.SetRotation(src.Rotation());
   return Done(scope, ToggleScrolling());
 }

@@ -1,5 +1,5 @@
-// Image stores: their hashes, protection, and moving pictures between the
-// mirror's stores and the pad.
+// Image stores: their hashes, protection, and writing the mirror's stores
+// to the pad.
 #include <algorithm>
 #include <new>
 
@@ -15,9 +15,6 @@ namespace vx::controller {
 namespace {
 
 using mirror_steps::Done;
-using mirror_steps::kWhite;
-
-commands::RECT ToRECT(const Rect& r) { return commands::RECT{r.left, r.top, r.right, r.bottom}; }
 
 }  // namespace
 
@@ -88,49 +85,6 @@ int DisplayMirror::SetLockState(int store, uint32_t value) {
     protectMask_ = (*protectMask_ & ~bit) | (wanted & bit);
   }
   return Done(scope, 0);
-}
-
-int DisplayMirror::DrawFromStoreInBuffer(int store, int flag, const Rect* area) {
-  LogScope scope(owner_, "CVXPad::DrawFromStoreInBuffer()", "begins; nStore =", store);
-  if (contentSigningState == 3 || contentSigningState == 4 || contentSigningState > 6) {
-    return Done(scope, kCtlContentSigning);
-  }
-  CStoreBitmap* s = Store(store);
-  if (s == nullptr) return Done(scope, kCtlInvalidArgument);
-  Rect part{0, 0, s->Width(CMemoryBitmap::kWhole), signState == 1 ? VisibleHeight() : s->Height(CMemoryBitmap::kWhole)};
-  if (area != nullptr) part = *area;
-
-  StoreHash padHash{}, emptyHash{};
-  int status = GetDeviceHash(store, &padHash, &emptyHash);
-  if (status != 0) return Done(scope, status);
-  const int w = MemoryWidth(), h = MemoryHeight();
-  auto turned = [&](const Rect& r) {
-    owner_.LogText("CVXPad::Rotate180()", "begins");
-    return Rect{w - r.right, h - r.bottom, w - r.left, h - r.top};
-  };
-
-  if (padHash == emptyHash) {
-    const commands::RECT r = ToRECT(rotation == 180 ? turned(part) : part);
-    status = commands::APIEraseDisplay(padIndex_, kWhite, &r);
-  } else if (s->Rotation() == rotation) {
-    const Rect at = rotation == 180 ? turned(part) : part;
-    const commands::RECT r = ToRECT(part);
-    status = commands::APIDrawStoredImage(padIndex_, static_cast<uint32_t>(store), flag, at.left, at.top, &r);
-  } else {
-    // The pad's copy is turned the other way: send the mirror's picture.
-    const sigdata::VXBitmap* picture = s->Composed();
-    if (picture == nullptr) return Done(scope, kCtlOutOfMemory);
-    sigdata::VXBitmap copy;
-    status = copy.CopyFrom(*picture);
-    if (status == 0) status = copy.Crop(part);
-    if (status == 0 && flag != 0) status = copy.Invert();
-    if (status != 0) return Done(scope, status);
-    platform::Dib rows = copy.Pixels();
-    const BITMAP bm = DescribeDib(rows);
-    status = DrawInBuffer(part.left, part.top, &bm);
-  }
-  if (status == 0) status = ToggleScrolling();
-  return Done(scope, status);
 }
 
 int DisplayMirror::DrawFromLocalInPadStore(int store, bool protect) {

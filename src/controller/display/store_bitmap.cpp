@@ -16,15 +16,20 @@ int CStoreBitmap::AddBitmap(int x, int y, const BITMAP* image) {
 
 void CStoreBitmap::Clear(const Rect* base) {
   DropHash();
+  touched_ = true;
   CMemoryBitmap::Clear(base);
 }
 
 int CStoreBitmap::RemoveLayer(int n) {
   DropHash();
+  touched_ = true;
   return CMemoryBitmap::RemoveLayer(n);
 }
 
-void CStoreBitmap::LayerAdded(const Rect&) { DropHash(); }
+void CStoreBitmap::LayerAdded(const Rect&) {
+  DropHash();
+  touched_ = true;
+}
 
 int CStoreBitmap::Hash(int rotation, StoreHash* out) {
   if (hash_ && hashRotation_ == rotation) {

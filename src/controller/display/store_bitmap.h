@@ -27,6 +27,11 @@ class CStoreBitmap : public CMemoryBitmap {
   const std::optional<StoreHash>& PadHash() const { return padHash_; }
   void SetPadHash(const StoreHash& h) { padHash_ = h; }
 
+  // False while nothing was drawn into or cleared in this mirror since the
+  // pad was opened: the pad's store then holds what an earlier session or
+  // another application put there, which the mirror does not know.
+  bool Touched() const { return touched_; }
+
   // Store mode: 0 free, 1 in use here, 2 reserved for this application,
   // 3 owned by another application.
   int Mode() const { return mode_; }
@@ -42,6 +47,7 @@ class CStoreBitmap : public CMemoryBitmap {
   int hashRotation_ = 0;
   std::optional<StoreHash> padHash_;
   int mode_ = 0;
+  bool touched_ = false;
 };
 
 }  // namespace vx::controller
