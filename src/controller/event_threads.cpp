@@ -17,6 +17,7 @@ void CVXPad::ServePadSignal(int padIndex, PadSignal kind) {
   // order, exported calls take only the library lock.
   std::lock_guard events(eventLock_);
   std::lock_guard library(libraryLock_);
+  EventBatch raised(*this);
   switch (kind) {
     case PadSignal::kHotspot:
       // A key press the pad reported before the hotspot change is told first.
@@ -64,6 +65,7 @@ void CVXPad::StopTimer(int id) { timers_.Stop(id); }
 void CVXPad::ServeTimer(int id) {
   std::lock_guard events(eventLock_);
   std::lock_guard library(libraryLock_);
+  EventBatch raised(*this);
   if (id == kSensorTimer) {
     OnSensorTimeout();
   } else if (id >= 1 && id <= 4) {

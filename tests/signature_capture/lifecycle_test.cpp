@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "capture_fixture.h"
+#include "commands/sensor/sensor_commands.h"
 #include "controller/cvxpad_lib.h"
 #include "controller/display/display_mirror.h"
 
@@ -88,6 +89,46 @@ TEST_F(CaptureTest, LosingThePadEndsTheCapture) {
   EXPECT_EQ(VXSignatureStart(), -22);
   EXPECT_EQ(VXSignatureConfirm(), -22);
   EXPECT_EQ(VXSensorSetSignRect(0, 0, 0, 0), -22);
+}
+
+// The application closes the pad from inside event 4 while VXSignatureStop
+// takes in the samples the pad sent before it stopped. The stop completes
+// first (its count covers both points); the close then finds a stopped
+// signature and leaves nothing behind.
+TEST_F(CaptureTest, ClosingThePadFromInsideEvent4) {
+  vxsim::Pad& sim = Open(Faxon());
+  struct Closer {
+    std::vector<int> closed;
+    static void Callback(int id, void*, int, void* context) {
+      if (id == 4) static_cast<Closer*>(context)->closed.push_back(VXDeviceClose(0));
+    }
+  } closer;
+  VXControlSetCallback(&Closer::Callback, &closer);
+  ASSERT_EQ(VXSignatureStart(), 0);
+  {
+    // Held so that the pad event thread cannot take the samples first.
+    std::lock_guard lock(Controller().LibraryLock());
+    sim.Send(PenMessage({{0, 400, 400, 512}, {1, 404, 404, 512}}));
+    uint32_t unread = 0, written = 0;
+    for (int i = 0; i < 3000 && unread < 2; ++i) {
+      ASSERT_EQ(vx::commands::APIGetReadPoints(Controller().OpenIndex(), &unread, &written, 0), 0);
+      if (unread < 2) std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(unread, 2u);
+    EXPECT_EQ(VXSignatureStop(), 2);
+  }
+  EXPECT_EQ(closer.closed, (std::vector<int>{0, -8}));
+  EXPECT_FALSE(sim.Capturing());
+  {
+    std::lock_guard lock(Controller().LibraryLock());
+    EXPECT_EQ(Controller().GetSignState(), vx::controller::SignState::kIdle);
+    EXPECT_FALSE(Controller().IsOpen());
+  }
+  VXControlSetCallback(nullptr, nullptr);
+  EXPECT_EQ(VXSignatureStop(), -5);
+  ASSERT_EQ(VXDeviceOpen(0, 1), 0);
+  EXPECT_EQ(VXSignatureStart(), 0);
+  EXPECT_EQ(VXSignatureCancel(0), 0);
 }
 
 }  // namespace
