@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vxsim {
 
@@ -19,6 +20,13 @@ struct PadConfig {
   // Pen playback speed: 1 = real time at the sample rate, 0 = as fast as
   // possible, 0.1 = ten times faster than real time.
   double penTimeScale = 1.0;
+  // Commands (first message byte) the pad answers with 0x98 instead of
+  // carrying them out, and parameters whose reads and writes it answers as
+  // refused (value length 0): firmware that does not offer them or fails
+  // them. Tests may change PadState::refusedCommands / refusedParameters at
+  // run time.
+  std::vector<uint8_t> refuseCommands;
+  std::vector<uint8_t> refuseParameters;
 };
 
 // Parses "2.20" into major 2, minor 20. Returns false on a malformed text.
