@@ -157,11 +157,12 @@ int CVXPad::SignatureStart() {
   if (morva1 && active->IsScrolled()) return scope.Return(kCtlScrolledDisplay);
   if (signState_ == SignState::kCapturing) return scope.Return(kOk);
   // A rate the pad did not tell at open is asked for again: points mapped
-  // with an unknown rate would all start new strokes.
-  if (ModeOfSampleRate(sampleRate_) < 0) {
-    if (const int mode = SensorGetSampleRateMode(); mode < 0) {
+  // with an unknown rate would all start new strokes (or be rejected).
+  if (sampleRate_ == kSampleRateUnknown || sampleRate_ == 0) {
+    const int mode = SensorGetSampleRateMode();
+    if (sampleRate_ == kSampleRateUnknown || sampleRate_ == 0) {
       LogReturn(mode, scope.Name(), "the pad's sample rate is unknown; SensorGetSampleRateMode() returned", 0);
-      return scope.Return(mode);
+      return scope.Return(mode < 0 ? mode : kCtlInvalidArgument);
     }
   }
 
