@@ -299,6 +299,9 @@ VXPAD_EXPORT(int, VXSignatureConfirm, (void))
 VXPAD_EXPORT(int, VXSignatureRetry, (void))
 VXPAD_EXPORT(int, VXSignatureCancel, (int erase))
 VXPAD_EXPORT(int, VXSignatureSetSecureMode, (BOOL enable))
+/* A further name of VXSignatureSetSecureMode, kept for applications written
+ * against the Windows library's decorated alias of it. */
+VXPAD_API int VXPAD_CALL SignatureSetSecureMode(BOOL enable);
 
 /* ---- Signature family: biometric data ----------------------------------- */
 /* The signature as this library's enciphered SignData container. Two calls:

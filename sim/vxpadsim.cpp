@@ -4,6 +4,7 @@
 //            [--baud 2000000] [--autosign] [--screenshot PATH]
 //            [--sample-rate HZ] [--pen-speed FACTOR]
 //            [--dirty] [--stored STORE]... [--protect STORE]...
+//            [--refuse CMD]... [--refuse-param ID]...
 //   vxpadsim --model 23 --ip PORT ...       (a network pad on 127.0.0.1)
 //
 // Prints "ready <path>" (or "ready 127.0.0.1:<port>") once the port exists
@@ -28,13 +29,15 @@ void Usage() {
   std::fprintf(stderr,
                "usage: vxpadsim --model N (--serial PATH | --ip PORT) [--firmware MAJOR.MINOR] [--baud BPS]\n"
                "                [--pen FILE] [--autosign] [--screenshot PATH] [--sample-rate HZ]\n"
-               "                [--pen-speed FACTOR] [--dirty] [--stored STORE]... [--protect STORE]...\n");
+               "                [--pen-speed FACTOR] [--dirty] [--stored STORE]... [--protect STORE]...\n"
+               "                [--refuse CMD]... [--refuse-param ID]...\n");
 }
 
-bool ParseUnsigned(const char* s, uint32_t& out) {
+// base 0 also reads 0x86 (command bytes).
+bool ParseUnsigned(const char* s, uint32_t& out, int base = 10) {
   char* end = nullptr;
   errno = 0;
-  unsigned long v = std::strtoul(s, &end, 10);
+  unsigned long v = std::strtoul(s, &end, base);
   if (errno || !end || *end || end == s || v > 0xFFFFFFFFul) return false;
   out = static_cast<uint32_t>(v);
   return true;
@@ -96,6 +99,9 @@ int main(int argc, char** argv) {
     } else if (a == "--stored" || a == "--protect") {
       if (!ParseUnsigned(value(), n)) return Usage(), 2;
       (a == "--stored" ? cfg.storedStores : cfg.protectedStores).push_back(n);
+    } else if (a == "--refuse" || a == "--refuse-param") {
+      if (!ParseUnsigned(value(), n, 0) || n > 0xFF) return Usage(), 2;
+      (a == "--refuse" ? cfg.refuseCommands : cfg.refuseParameters).push_back(static_cast<uint8_t>(n));
     } else if (a == "--help" || a == "-h") {
       Usage();
       return 0;

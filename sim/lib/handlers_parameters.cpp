@@ -93,7 +93,7 @@ void Answer(Pad& pad, uint8_t id, const Bytes* value) {
 void HandleParamRead(Pad& pad, PadState& st, const Bytes& msg) {
   if (msg.size() < 2) return pad.Ack(result::kError);
   Bytes value;
-  bool ok = ParameterValue(st, msg[1], value);
+  bool ok = !st.refusedParameters.count(msg[1]) && ParameterValue(st, msg[1], value);
   Answer(pad, msg[1], ok ? &value : nullptr);
 }
 
@@ -168,7 +168,7 @@ void HandleParamWrite(Pad& pad, PadState& st, const Bytes& msg) {
   if (msg.size() < 3 || msg.size() < 3u + msg[2]) return Answer(pad, msg.size() > 1 ? msg[1] : 0, nullptr);
   uint8_t id = msg[1];
   Bytes v(msg.begin() + 3, msg.begin() + 3 + msg[2]);
-  if (!WriteParam(st, id, v)) return Answer(pad, id, nullptr);
+  if (st.refusedParameters.count(id) || !WriteParam(st, id, v)) return Answer(pad, id, nullptr);
   Bytes now;
   bool ok = ParameterValue(st, id, now);
   Answer(pad, id, ok ? &now : nullptr);
@@ -267,6 +267,8 @@ void InitIdentity(PadState& st, const PadConfig& config) {
   st.windowActive.fill(false);
   st.windowActive[0] = true;
   st.scrollArea = Rect{0, 0, static_cast<int32_t>(m.memWidth), static_cast<int32_t>(m.memHeight)};
+  st.refusedCommands = {config.refuseCommands.begin(), config.refuseCommands.end()};
+  st.refusedParameters = {config.refuseParameters.begin(), config.refuseParameters.end()};
 }
 
 void RegisterParameterHandlers(HandlerTable& t) {

@@ -78,7 +78,11 @@ void Pad::Receive(const Bytes& msg) {
   {
     std::lock_guard<std::mutex> lk(mu_);
     ++st_.commandsHandled;
-    handlers_[msg[0]](*this, st_, msg);
+    if (st_.refusedCommands.count(msg[0])) {
+      Ack(result::kRefused);
+    } else {
+      handlers_[msg[0]](*this, st_, msg);
+    }
     out.swap(outbox_);
     startPen = captureStartPending_ && haveCaptureScript_;
     captureStartPending_ = false;

@@ -27,6 +27,13 @@ struct PadConfig {
   bool dirty = false;
   std::vector<uint32_t> storedStores;
   std::vector<uint32_t> protectedStores;
+  // Commands (first message byte) the pad answers with 0x98 instead of
+  // carrying them out, and parameters whose reads and writes it answers as
+  // refused (value length 0): firmware that does not offer them or fails
+  // them. Tests may change PadState::refusedCommands / refusedParameters at
+  // run time.
+  std::vector<uint8_t> refuseCommands;
+  std::vector<uint8_t> refuseParameters;
 };
 
 // Parses "2.20" into major 2, minor 20. Returns false on a malformed text.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,10 @@ struct PadState {
   Bytes slideList;
 
   std::vector<std::string> logTexts;
+
+  // Refused with 0x98 (PadConfig::refuseCommands, refuseParameters).
+  std::set<uint8_t> refusedCommands;
+  std::set<uint8_t> refusedParameters;
 
   // Statistics for tests and diagnostics.
   uint64_t commandsHandled = 0;

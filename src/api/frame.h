@@ -40,6 +40,8 @@ auto RunLocked(CVXPadLib& pad, Op& op) noexcept {
   using R = std::invoke_result_t<Op&, CVXPadLib&>;
   try {
     std::lock_guard lock(pad.LibraryLock());
+    // Events the operation raises reach the callback when it is done.
+    controller::EventBatch events(pad);
     return op(pad);
   } catch (...) {
     return Failure<R>(controller::StatusOfCurrentException());

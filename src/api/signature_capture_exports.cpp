@@ -36,5 +36,6 @@ int VXSignatureSetSecureMode(BOOL enable) {
   return Requiring([&](CVXPadLib& pad) { return pad.SignatureSetSecureMode(enable == 1); });
 }
 int VXSignatureSetSecureMode_stdcall(BOOL enable) { return VXSignatureSetSecureMode(enable); }
+int SignatureSetSecureMode(BOOL enable) { return VXSignatureSetSecureMode(enable); }
 
 }  // extern "C"

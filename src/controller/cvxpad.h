@@ -5,6 +5,7 @@
 //
 // The class is organised by area; each area's operations live in their own
 // source files (control.cpp, two_call.cpp, log_lines.cpp, ...).
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -203,6 +204,9 @@ class CVXPad {
 
   // Raising an event: logs under the event's name and calls the callback
   // with the library lock released, so that it may call exported functions.
+  // Inside an EventBatch (every exported call and worker-thread handler) the
+  // event waits until the batch ends, so the callback never runs in the
+  // middle of an operation.
   void DeviceDisconnected(int padIndex);                // event 0
   void SensorHotSpotPressed(int hotspotId);             // event 1
   void SensorTimeoutOccured(int count);                 // event 2
@@ -477,7 +481,20 @@ class CVXPad {
   void ConfigureTransform();
 
   // Events and callbacks
-  void RaiseEvent(int eventId, std::string_view name, int* data, int count);
+  friend class EventBatch;
+  struct PendingEvent {
+    int id;
+    std::string_view name;  // a literal of the raising operation
+    std::array<int, 4> data;
+    int count;
+  };
+  void RaiseEvent(int eventId, std::string_view name, const int* data, int count);
+  // Logs the event and calls the callback with the library lock released.
+  void CallApplication(const PendingEvent& event);
+  // Raises what the batch that just ended held back.
+  void RaisePendingEvents();
+  std::vector<PendingEvent> pendingEvents_;
+  int batchDepth_ = 0;  // changed only under the library lock
   EventCallback callback_ = nullptr;
   void* callbackContext_ = nullptr;
   PadNotifications padEvents_{[this](int pad, PadSignal kind) { ServePadSignal(pad, kind); }};
@@ -505,6 +522,22 @@ class CVXPad {
   int forceVC_ = 0;
   int backlightMode_ = 0;
   int displayRotation_ = 0;
+};
+
+// Collect, then raise: while a batch is open (an exported call or a worker
+// thread's handler, with the library lock held) events are queued, and the
+// outermost batch raises them when it ends. By then the operation has
+// finished with the controller's state, so a callback that closes the pad or
+// calls anything else finds no half-done operation under it.
+class EventBatch {
+ public:
+  explicit EventBatch(CVXPad& pad) : pad_(pad) { ++pad_.batchDepth_; }
+  ~EventBatch();
+  EventBatch(const EventBatch&) = delete;
+  EventBatch& operator=(const EventBatch&) = delete;
+
+ private:
+  CVXPad& pad_;
 };
 
 // Logs "begins" on construction and, unless Return was called, a "returns"

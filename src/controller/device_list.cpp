@@ -43,8 +43,9 @@ int CVXPad::DeviceGetCount() {
                                          ip.empty() ? nullptr : ip.data(), ports_.baud);
   if (found < 0) return scope.Return(found);
 
-  // The old list is gone with the search. (Signature data recorded from a pad
-  // of that list is deleted here once signatures are captured.)
+  // The old list is gone with the search, and with it the signature data
+  // recorded from a pad of that list.
+  DeleteSignatureData(true);
   openRecord_ = nullptr;
   int count = 0;
   int status = core::APIGetPadList(nullptr, &count);

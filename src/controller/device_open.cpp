@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "commands/device/device_commands.h"
+#include "commands/sensor/sensor_commands.h"
 #include "controller/cvxpad.h"
 #include "controller/device/capabilities.h"
 #include "controller/device/pad_registry.h"
@@ -94,9 +95,9 @@ int CVXPad::DeviceOpen(int index, int eraseDisplay) {
   // area provides them.) The shown and written memories are read from the
   // pad and, with eraseDisplay == 1, the written memory shown all white.
   if (const int shown = DisplayAfterOpen(eraseDisplay); shown != kOk) {
-    ForgetOpenPad();
-    core::APIClosePad(index);
-    return scope.Return(shown);
+    // Opening has no failure path here: a pad that refuses to tell, show or
+    // erase its memories is opened all the same.
+    LogReturn(shown, scope.Name(), "DisplayAfterOpen() returned", 0);
   }
 
   // Capture starts afresh: the pad's rate asked, the whole display as the
@@ -106,6 +107,14 @@ int CVXPad::DeviceOpen(int index, int eraseDisplay) {
   ResetCaptureAtOpen();
   SensorGetSampleRateMode();
   SensorSetSignRect(0, 0, 0, 0, false);
+  if ((info.capabilities & kMfgPenScroll) != 0) {
+    // Pen scrolling pads scroll within the signature rectangle (the whole
+    // display) until the application sets a scroll area.
+    commands::RECT area{signRect_.left, signRect_.top, signRect_.right, signRect_.bottom};
+    if (const int status = commands::APIAdvancedButton(index, commands::kButtonScrollArea, 0, &area, nullptr)) {
+      LogReturn(status, scope.Name(), "APIAdvancedButton() returned", 0);
+    }
+  }
   SignatureSetSecureMode(false);
   ConfigureTransform();
   InitSigUtils();

@@ -17,6 +17,13 @@ void CVXPad::ServePadSignal(int padIndex, PadSignal kind) {
   // order, exported calls take only the library lock.
   std::lock_guard events(eventLock_);
   std::lock_guard library(libraryLock_);
+  // Each handler raises its events when it is done (EventBatch); between
+  // handlers no operation is under way, so the key presses told before a
+  // hotspot change reach the application before that change is handled.
+  auto handle = [this](auto&& handler) {
+    EventBatch raised(*this);
+    handler();
+  };
   switch (kind) {
     case PadSignal::kHotspot:
       // A key press the pad reported before the hotspot change is told first.
@@ -25,25 +32,25 @@ void CVXPad::ServePadSignal(int padIndex, PadSignal kind) {
         keypad->Reset();
         SensorHotSpotPressed(-1);
       }
-      OnHotSpot(padIndex);
+      handle([&] { OnHotSpot(padIndex); });
       break;
     case PadSignal::kDisconnect:
-      OnDisconnect(padIndex, true);
+      handle([&] { OnDisconnect(padIndex, true); });
       break;
     case PadSignal::kSignatureData:
-      OnSign(padIndex);
+      handle([&] { OnSign(padIndex); });
       break;
     case PadSignal::kPenScroll:
       // Hotspot changes that came first are handled before the scrolling.
       while (platform::Event* hotspot = PadEvent(padIndex, PadSignal::kHotspot)) {
         if (!hotspot->IsSet()) break;
         hotspot->Reset();
-        OnHotSpot(padIndex);
+        handle([&] { OnHotSpot(padIndex); });
       }
-      OnPenScroll(padIndex);
+      handle([&] { OnPenScroll(padIndex); });
       break;
     case PadSignal::kKeypad:
-      OnKeypadHotSpot(padIndex);
+      handle([&] { OnKeypadHotSpot(padIndex); });
       break;
   }
 }
@@ -64,6 +71,7 @@ void CVXPad::StopTimer(int id) { timers_.Stop(id); }
 void CVXPad::ServeTimer(int id) {
   std::lock_guard events(eventLock_);
   std::lock_guard library(libraryLock_);
+  EventBatch raised(*this);
   if (id == kSensorTimer) {
     OnSensorTimeout();
   } else if (id >= 1 && id <= 4) {

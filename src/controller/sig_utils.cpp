@@ -20,8 +20,8 @@ constexpr double kMicrometresPerInch = 25400.0;
 // Library version words the SignData and ISO writers record.
 constexpr uint32_t kVersionWord0 = 0x50008;
 constexpr uint32_t kVersionWord1 = 0xA0002;
-// The ISO vendor block keeps at most this many characters of the name.
-constexpr size_t kSoftwareNameChars = 15;
+// The ISO vendor block keeps at most this many bytes of the name (UTF-8).
+constexpr size_t kSoftwareNameBytes = 15;
 
 constexpr uint32_t kTrellScaleFlag = 0x800;
 
@@ -94,9 +94,10 @@ int CVXPad::InitSigUtils() {
     char padId[16];
     std::snprintf(padId, sizeof padId, "%u", p.padid);
     s.SetPadId(padId);
-    std::string name = platform::ToUtf8(AppName().empty() ? SoftwareName() : AppName());
-    if (name.size() > kSoftwareNameChars) name.resize(kSoftwareNameChars);
-    s.SetSoftwareName(name.c_str());
+    // The name the application set last (it may change after open), cut
+    // between two characters.
+    const std::string name = platform::ToUtf8(AppName().empty() ? SoftwareName() : AppName());
+    s.SetSoftwareName(std::string(platform::Utf8Prefix(name, kSoftwareNameBytes)).c_str());
     s.VersionWords[0] = kVersionWord0;
     s.VersionWords[1] = kVersionWord1;
   } catch (...) {

@@ -33,6 +33,11 @@ int CVXPad::CreateSignData(std::vector<uint8_t>* out, uint32_t format, uint32_t 
   // The pad's encrypted block comes only through the pad cryptography
   // helper.
   if (format == kFormatPadBlock && !helper) return scope.Return(kCtlNotSupported);
+  // The parameters follow the pad and the application name as they are now;
+  // a header override brings its own sensor values.
+  if (IsOpen()) {
+    if (const int rc = InitSigUtils(); rc < 0 && headerOverride.empty()) return scope.Return(rc);
+  }
   try {
     signParams_.Points = signStore_.Points();
     // Why a configured key file cannot be used goes to the log.
@@ -50,6 +55,7 @@ int CVXPad::SignatureGetIsoData(std::vector<uint8_t>* out, int options, std::spa
   if (int rc = CheckOpen(); rc < 0) return scope.Return(rc);
   if (!out) return scope.Return(kCtlNullPointer);
   if (secureState_ != SecureState::kOff) return scope.Return(kCtlSecureSignMode);
+  if (const int rc = InitSigUtils(); rc < 0) return scope.Return(rc);
   try {
     signParams_.Points = signStore_.Points();
     const int rc = sigdata::CreateIsoData(*out, signParams_, static_cast<uint32_t>(options), customData,

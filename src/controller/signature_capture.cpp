@@ -162,6 +162,15 @@ int CVXPad::SignatureStart() {
   const bool morva1 = IsPadMorva1();
   if (morva1 && active->IsScrolled()) return scope.Return(kCtlScrolledDisplay);
   if (signState_ == SignState::kCapturing) return scope.Return(kOk);
+  // A rate the pad did not tell at open is asked for again: points mapped
+  // with an unknown rate would all start new strokes (or be rejected).
+  if (sampleRate_ == kSampleRateUnknown || sampleRate_ == 0) {
+    const int mode = SensorGetSampleRateMode();
+    if (sampleRate_ == kSampleRateUnknown || sampleRate_ == 0) {
+      LogReturn(mode, scope.Name(), "the pad's sample rate is unknown; SensorGetSampleRateMode() returned", 0);
+      return scope.Return(mode < 0 ? mode : kCtlInvalidArgument);
+    }
+  }
 
   if (signRect_.IsEmpty()) {
     if (SensorSetSignRect(0, 0, 0, 0, true) != kOk) return scope.Return(kCtlNoSignRect);
@@ -397,10 +406,16 @@ int CVXPad::SignatureRetry() {
   // Samples still queued belong to the signature being thrown away.
   OnSign(openIndex_);
   SetLed(kLedIdle);
-  if (const int status = EraseSignature(); status != kOk) return scope.Return(status);
-  const int started = SignatureStart();
-  if (started == kOk) RestartTimeout();
-  return scope.Return(started);
+  int status = EraseSignature();
+  if (status == kOk) status = SignatureStart();
+  if (status != kOk) {
+    // The pad no longer records and the signature is gone: the capture ended
+    // as a cancelled one, from which the application can start again.
+    SetSignState(SignState::kCancelled);
+    return scope.Return(status);
+  }
+  RestartTimeout();
+  return scope.Return(kOk);
 }
 
 int CVXPad::SignatureCancel(int erase) {

@@ -35,12 +35,13 @@ DeviceWatch& Watch() {
 
 bool IsUsb(const PadDesk* pad) { return pad->info.contype == -1 || pad->info.contype == -3; }
 
-// The names a notification stands for: the device node and the sysfs path,
-// and for USB devices the "bus:address:" prefix of hidapi's libusb paths.
+// The names a notification stands for: the device node and the sysfs path
+// (Linux paths: letter case counts), and for USB devices the "bus:address:"
+// prefix of hidapi's libusb paths (hexadecimal, either case).
 bool Matches(const std::string& name, const platform::DeviceChange& change) {
   if (name.empty()) return false;
-  if (!change.devnode.empty() && platform::EqualsNoCase(name, change.devnode)) return true;
-  if (!change.syspath.empty() && platform::EqualsNoCase(name, change.syspath)) return true;
+  if (!change.devnode.empty() && name == change.devnode) return true;
+  if (!change.syspath.empty() && name == change.syspath) return true;
   if (change.busnum >= 0 && change.devnum >= 0) {
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "%04x:%04x:", change.busnum, change.devnum);

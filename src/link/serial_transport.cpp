@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "link/api_log.h"
 #include "link/link_hooks.h"
@@ -70,6 +71,15 @@ int OpenSerialPadComm(PadDesk* pad) {
   for (int retry = 0;; ++retry) {
     const auto r = t.serial.Open(path, &error);
     if (r == platform::SerialPort::OpenResult::kOk) break;
+    if (r == platform::SerialPort::OpenResult::kDenied) {
+      // Not busy: this user may not open the device, and waiting will not
+      // change that. The hint names the group whose members may.
+      const std::string group = platform::SerialPort::OwningGroup(path);
+      ApiLog("TolvarinAPIComm: OpenSerialPadComm() returns -19 because access is denied (add the user to group " +
+                 (group.empty() ? std::string("?") : group) + " of the device):",
+             std::u16string_view(t.devicepath.data(), t.devicepath.size()));
+      return -19;
+    }
     if (r == platform::SerialPort::OpenResult::kFailed) {
       ApiLog("TolvarinAPIComm: OpenSerialPadComm() returns -19 because open() failed with", error);
       return -19;

@@ -1,14 +1,18 @@
 #include "platform/serial_port.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <string>
+#include <vector>
 
 namespace vx::platform {
 
@@ -48,6 +52,18 @@ speed_t SerialPort::SpeedFor(uint32_t baud) {
   }
 }
 
+std::string SerialPort::OwningGroup(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  group entry{};
+  group* found = nullptr;
+  std::vector<char> buffer(4096);
+  while (::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < 65536) {
+    buffer.resize(buffer.size() * 2);
+  }
+  return found ? std::string(found->gr_name) : std::to_string(st.st_gid);
+}
+
 SerialPort::OpenResult SerialPort::Open(const std::string& path, int* error) {
   int dummy = 0;
   int& err = error ? *error : dummy;
@@ -56,7 +72,8 @@ SerialPort::OpenResult SerialPort::Open(const std::string& path, int* error) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     err = errno;
-    return (err == EBUSY || err == EACCES) ? OpenResult::kBusy : OpenResult::kFailed;
+    if (err == EACCES || err == EPERM) return OpenResult::kDenied;
+    return err == EBUSY ? OpenResult::kBusy : OpenResult::kFailed;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     err = errno;

@@ -13,7 +13,9 @@ namespace vx::platform {
 // or writer at once.
 class SerialPort {
  public:
-  enum class OpenResult { kOk, kBusy, kFailed };
+  // kDenied: the user may not open the device (EACCES, EPERM); waiting does
+  // not change that, unlike kBusy.
+  enum class OpenResult { kOk, kBusy, kDenied, kFailed };
   enum class WaitResult { kReadable, kInterrupted, kTimeout, kHangup, kError };
   enum class WriteResult { kDone, kInterrupted, kTimeout, kError };
 
@@ -52,6 +54,11 @@ class SerialPort {
 
   bool IsOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
+
+  // The name of the group that owns the device `path` (the group a user must
+  // be in to open it), its number when it has no name, empty when `path`
+  // cannot be examined.
+  static std::string OwningGroup(const std::string& path);
 
   // The termios constant for a rate, or 0 when there is none.
   static speed_t SpeedFor(uint32_t baud);

@@ -49,6 +49,9 @@ int main(void) {
   VXControlExit_stdcall(); /* nothing left to destroy */
   CHECK(VXControlGetVersion(version) == 0); /* builds a fresh controller */
   VXControlExit();
+  /* The alias of VXSignatureSetSecureMode: no controller, so -5 as there. */
+  CHECK(SignatureSetSecureMode(0) == -5);
+  CHECK(VXSignatureSetSecureMode(0) == -5);
 
   if (failures) fprintf(stderr, "%d checks failed\n", failures);
   return failures ? 1 : 0;

@@ -85,5 +85,36 @@ TEST_F(EventsTest, ErasingTheForegroundAfterAConfirmedSignatureDropsIt) {
   EXPECT_EQ(VXSignatureGetBounds(&l, &t, &r, &b, 0), -17);
 }
 
+// The application closes the pad from inside event 3, raised while a stored
+// image is drawn into the overlay of an early Trell (whose firmware is made
+// to redraw by scrolling one pixel and back). The drawing finishes with the
+// pad's state before the event reaches the callback; nothing uses the
+// display mirror after the close destroyed it.
+TEST_F(EventsTest, ClosingThePadFromInsideEvent3) {
+  OpenPad(Model{"Trell", 16, 1, 3});
+  struct Closer {
+    std::vector<std::vector<int>> scroll;
+    std::vector<int> closed;
+    static void Callback(int id, void* data, int size, void* context) {
+      auto* self = static_cast<Closer*>(context);
+      if (id != 3) return;
+      const int* v = static_cast<const int*>(data);
+      self->scroll.emplace_back(v, v + size / static_cast<int>(sizeof(int)));
+      self->closed.push_back(VXDeviceClose(0));
+    }
+  } closer;
+  ASSERT_EQ(VXDisplaySetOverlayRect(0, 0, 150, 60), 0);
+  ASSERT_EQ(VXDisplaySetTarget(2), 2);
+  VXControlSetCallback(&Closer::Callback, &closer);
+  EXPECT_EQ(VXDisplaySetImageFromStore(0), 0);
+  // Down one pixel and back; the first event closed the pad.
+  EXPECT_EQ(closer.scroll, (std::vector<std::vector<int>>{{0, 1}, {0, 0}}));
+  EXPECT_EQ(closer.closed, (std::vector<int>{0, -8}));
+  VXControlSetCallback(nullptr, nullptr);
+  EXPECT_EQ(VXDisplayErase(), -5);
+  EXPECT_EQ(VXDeviceOpen(0, 1), 0) << "the pad opens again";
+  EXPECT_EQ(VXDisplayErase(), 0);
+}
+
 }  // namespace
 }  // namespace contenttest

@@ -70,12 +70,14 @@ TEST_F(DeviceWatchTest, RemovalAndArrivalMatchByPathOrPortName) {
     DeviceChange change;
     PadDesk* pad;  // the one pad expected to match, or null
   } cases[] = {
-      {Change(kRemoval, "/DEV/HIDRAW3"), hid},
+      {Change(kRemoval, "/dev/hidraw3"), hid},
+      {Change(kRemoval, "/DEV/HIDRAW3"), nullptr},            // Linux paths: case counts
       {Change(kRemoval, "", "/dev/hidraw3"), hid},           // by sysfs path as well
       {Change(kRemoval, "/dev/hidraw30"), nullptr},           // names compare whole
       {Change(kRemoval, "/dev/bus/usb/001/004", "", 1, 4), winusb},
       {Change(kRemoval, "/dev/bus/usb/001/005", "", 1, 5), nullptr},
-      {Change(kRemoval, "/dev/ttyusb0"), serial},
+      {Change(kRemoval, "/dev/ttyUSB0"), serial},
+      {Change(kRemoval, "/dev/ttyusb0"), nullptr},
       {Change(kRemoval, "/dev/ttyUSB1"), nullptr},
   };
   for (const Case& k : cases) {

@@ -1,7 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "link/api_log.h"
 
 #include "link/link_hooks.h"
 #include "link/link_settings.h"
@@ -190,6 +200,65 @@ TEST_F(PtyLinkTest, SecondOpenerIsRefusedAsBusy) {
     EXPECT_EQ(OpenPadComm(usb.get(), 0), kLinkNotPresent);
     EXPECT_EQ(usb->link.recvmsgq, nullptr);
   }
+}
+
+// A user outside the device's group is not "busy": the open fails at once
+// (no second of retries) and the log says which group the user needs.
+TEST_F(PtyLinkTest, DeniedAccessIsNotBusyAndNamesTheGroup) {
+  char dirTemplate[] = "/tmp/vxdenied.XXXXXX";
+  ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate;
+  ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+  const std::string device = dir + "/ttyPAD0";
+  std::ofstream(device).put('\0');
+  const group* dialout = ::getgrnam("dialout");
+  const gid_t gid = dialout ? dialout->gr_gid : 0;
+  const std::string groupName = dialout ? "dialout" : ::getgrgid(0)->gr_name;
+  ASSERT_EQ(::chown(device.c_str(), 0, gid), 0);
+  ASSERT_EQ(::chmod(device.c_str(), 0660), 0);
+  auto pad = MakePad(device, 9);
+
+  // The test runs as root, who may open anything: the open is tried by a
+  // child that gave up root for the unprivileged "nobody".
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    long result[2] = {1, -1};
+    if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+        ::setresuid(65534, 65534, 65534) == 0 && OpenApiLog(platform::ToUtf16(dir))) {
+      const auto t0 = Clock::now();
+      result[0] = OpenPadComm(pad.get(), 0);
+      result[1] = MsSince(t0);
+      CloseApiLog();
+    }
+    (void)!::write(pipeFds[1], result, sizeof result);
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  long result[2] = {0, 0};
+  EXPECT_EQ(::read(pipeFds[0], result, sizeof result), static_cast<ssize_t>(sizeof result));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(result[0], -19);
+  EXPECT_LT(result[1], 500) << "no retries as for a busy port";
+  EXPECT_FALSE(IsOpen(pad.get()));
+
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".log") continue;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    log += text.str();
+  }
+  const std::string line = "OpenSerialPadComm() returns -19 because access is denied (add the user to group " +
+                           groupName + " of the device): " + device;
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(PtyLinkTest, HangUpMarksThePadDetachedAndSignalsDisconnect) {
