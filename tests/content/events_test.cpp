@@ -86,8 +86,8 @@ TEST_F(EventsTest, ErasingTheForegroundAfterAConfirmedSignatureDropsIt) {
 }
 
 // The application closes the pad from inside event 3, raised while a stored
-// image is drawn into the overlay of an early Trell (whose firmware is made
-// to redraw by scrolling one pixel and back). The drawing finishes with the
+// image drawn in this session is put into the overlay of an early Trell
+// (whose firmware is made to redraw by scrolling one pixel and back). The drawing finishes with the
 // pad's state before the event reaches the callback; nothing uses the
 // display mirror after the close destroyed it.
 TEST_F(EventsTest, ClosingThePadFromInsideEvent3) {
@@ -103,6 +103,10 @@ TEST_F(EventsTest, ClosingThePadFromInsideEvent3) {
       self->closed.push_back(VXDeviceClose(0));
     }
   } closer;
+  // Only a store the library drew into reaches the overlay memory.
+  const int storeTarget = Controller()->Display()->Table().firstStoreTarget;
+  ASSERT_EQ(VXDisplaySetTarget(storeTarget), storeTarget);
+  ASSERT_GT(VXDisplaySetText(10, 10, 0, u"Stored"), 0);
   ASSERT_EQ(VXDisplaySetOverlayRect(0, 0, 150, 60), 0);
   ASSERT_EQ(VXDisplaySetTarget(2), 2);
   VXControlSetCallback(&Closer::Callback, &closer);

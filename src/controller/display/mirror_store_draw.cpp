@@ -170,8 +170,12 @@ int DisplayMirror::DrawStoreInTarget(int store) {
     }
   }
   if (source != StoreSource::kPad) {
-    // The picture is sent like any image (a blank store: the white picture).
-    return Done(scope, DrawInCurrentTarget(0, 0, picture));
+    // The picture is sent like any image (a blank store: the white picture);
+    // early Trell firmware then needs its overlay redrawn, as after any
+    // stored image.
+    status = DrawInCurrentTarget(0, 0, picture);
+    if (status == 0) status = ToggleScrolling();
+    return Done(scope, status);
   }
 
   if (n != 0) {
