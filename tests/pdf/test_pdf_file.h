@@ -1,7 +1,7 @@
 #pragma once
 // A small PDF written by hand: page 1 is 300 x 200 points with coloured
-// boxes, a frame and a line of text; page 2 is 200 x 400 points, turned by
-// 90 degrees (shown 400 wide and 200 high).
+// boxes, a frame and a line of text; page 2 is 200 x 400 points with three
+// boxes (one dark), turned by 90 degrees (shown 400 wide and 200 high).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,7 +17,8 @@ inline std::vector<uint8_t> TwoPagePdf() {
       "0 0 1 rg 150 100 120 80 re f\n"
       "0 0.5 0 RG 4 w 10 10 280 180 re S\n"
       "BT 0 0 0 rg /F1 24 Tf 30 130 Td (Contract) Tj ET\n";
-  const std::string page2 = "0 0.6 0 rg 20 20 160 100 re f\n1 0.8 0 rg 50 250 100 120 re f\n";
+  const std::string page2 =
+      "0 0.6 0 rg 20 20 160 100 re f\n1 0.8 0 rg 50 250 100 120 re f\n0 0 0.4 rg 20 140 60 80 re f\n";
   std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
