@@ -285,8 +285,9 @@ VXPAD_EXPORT(int, VXPDFAddImageFromFile, (int page, int x, int y, const VXWCHAR*
 /* An id that is not in use leaves the images as they are. */
 VXPAD_EXPORT(int, VXPDFRemoveImage, (int page, int imageId))
 /* Renders the page at the display's resolution times `scale` and draws the
- * selected part with its images at (x, y) of the current target. options
- * bit 0 keeps the rendering for the next call with the same scale. */
+ * selected part with its images at (x, y) of the current target; what lies
+ * beyond the target's right or bottom edge is cut off. options bit 0 keeps
+ * the rendering for the next call with the same scale. */
 VXPAD_EXPORT(int, VXDisplaySetPDF, (int x, int y, int page, double scale, int options))
 
 /* ---- Signature family: image and geometry ------------------------------ */

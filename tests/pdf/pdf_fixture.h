@@ -64,6 +64,21 @@ class PdfTest : public contenttest::ContentTest {
     return VXPDFLoad(bytes.data(), static_cast<int>(bytes.size()), reinterpret_cast<const VXWCHAR*>(password));
   }
 
+  // The controller's log, in a folder of the test's own.
+  void StartLog() {
+    const std::string logs = dir_ + "/logs";
+    std::filesystem::create_directory(logs);
+    ASSERT_EQ(VXControlSetLogDirectory(reinterpret_cast<const VXWCHAR*>(Wide(logs).c_str()), 1), 0);
+  }
+  std::string Log() {
+    std::string log;
+    for (const auto& e : std::filesystem::directory_iterator(dir_ + "/logs")) {
+      std::ifstream in(e.path());
+      log += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return log;
+  }
+
   int RenderCount() {
     vx::controller::PdfState* state = Controller()->Pdf();
     return state ? state->RenderCount() : -1;

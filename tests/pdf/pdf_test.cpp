@@ -63,6 +63,7 @@ TEST_F(PdfTest, PasswordProtectedDocumentNeedsItsPassword) {
   const std::string protectedFile = EncryptedFile();
   if (protectedFile.empty()) GTEST_SKIP() << "qpdf is not installed (scripts/install-deps)";
   const std::vector<uint8_t> bytes = ReadFile(protectedFile);
+  StartLog();
   EXPECT_EQ(LoadFile(protectedFile), kPasswordProtected);
   EXPECT_EQ(VXPDFGetPageCount(), kNoDocument) << "a failed load drops the state";
   EXPECT_EQ(LoadFile(protectedFile, u"wrong"), kPasswordProtected);
@@ -71,6 +72,9 @@ TEST_F(PdfTest, PasswordProtectedDocumentNeedsItsPassword) {
   EXPECT_EQ(VXPDFGetPageCount(), 2);
   ASSERT_EQ(LoadBytes(bytes, u"contract-pw"), 0);
   EXPECT_DOUBLE_EQ(VXPDFGetWidth(2, 1), kPage2Height);
+  const std::string log = Log();
+  EXPECT_NE(log.find("couldn't load file, nRet ="), std::string::npos) << log;
+  EXPECT_EQ(log.find(kPassword), std::string::npos) << "the password is never logged";
 }
 
 TEST_F(PdfTest, UnreadableDocumentsAndMissingDocument) {
@@ -135,6 +139,38 @@ TEST_F(PdfTest, PageOnFaxonMatchesPopplerRendering) {
   ASSERT_EQ(VXDisplayErase(), 0);
   ASSERT_EQ(VXDisplaySetPDF(0, 0, 2, 1.0, 0), 0);
   EXPECT_EQ(MismatchedPixels(Screenshot(), PopplerRendering(2, VXDisplayGetResolution()), 0, 0, 4), 0);
+}
+
+// A monochrome pad gets the page through the image path's conversion: the
+// dark parts of the page are ink, the paper stays white. The page (470 x 313
+// pixels) is larger than the Quil's 320 x 200 memory: its top-left part is
+// shown.
+TEST_F(PdfTest, MonochromePadShowsTheTopLeftOfALargerPage) {
+  OpenPad(contenttest::kQuil);
+  ASSERT_EQ(LoadFile(file_), 0);
+  ASSERT_EQ(VXDisplaySetPDF(0, 0, 1, 1.0, 0), 0);
+  const vx::sigdata::VXBitmap screen = Screenshot();
+  const double dpi = VXDisplayGetResolution();
+  ASSERT_GT(kPage1Width * dpi / 72, screen.Width());
+  auto at = [&](double xPt, double yPt) {
+    const int x = static_cast<int>(xPt * dpi / 72), y = static_cast<int>((kPage1Height - yPt) * dpi / 72);
+    return screen.Row(y)[3 * x];
+  };
+  EXPECT_EQ(at(10, 100), 0) << "the green frame is dark: ink";
+  EXPECT_EQ(at(60, 100), 0xFF) << "paper";
+  // A position past the memory leaves nothing to show.
+  EXPECT_EQ(VXDisplaySetPDF(0, 250, 1, 1.0, 0), 0);
+}
+
+// On the Faxon too: at three times the size, the part of the page that fits
+// the display memory is poppler's rendering.
+TEST_F(PdfTest, LargePageIsCutAtTheTarget) {
+  OpenPad(contenttest::kFaxon);
+  ASSERT_EQ(LoadFile(file_), 0);
+  ASSERT_EQ(VXDisplaySetPDF(100, 0, 1, 3.0, 0), 0);
+  const vx::sigdata::VXBitmap expected = PopplerRendering(1, 3 * VXDisplayGetResolution());
+  ASSERT_GT(expected.Width() + 100, VXDisplayGetTargetWidth());
+  EXPECT_EQ(MismatchedPixels(Screenshot(), expected, 100, 0, 4), 0);
 }
 
 // A rectangle reaching past the page is cut at its edge: the pad shows the

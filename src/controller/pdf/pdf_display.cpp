@@ -217,9 +217,20 @@ int CVXPad::DisplaySetPDF(int x, int y, int page, double scale, int options) {
   if (dpi < 0) return scope.Return(static_cast<int>(dpi));
   const sigdata::VXBitmap* picture = nullptr;
   if (const int error = pdf_->Picture(page, scale, dpi * scale, &picture)) return scope.Return(Status(error));
-  // As a bitmap handle holds them: rows bottom-up.
+  // A page larger than the target from (x, y) shows its top-left part: the
+  // image path takes only pictures that fit.
   sigdata::VXBitmap rows;
   if (const int status = rows.CopyFrom(*picture)) return scope.Return(status);
+  if (display_) {
+    const int width = std::min(rows.Width(), display_->TargetWidth() - std::max(x, 0));
+    const int height = std::min(rows.Height(), display_->TargetHeight() - std::max(y, 0));
+    if (width <= 0 || height <= 0) {
+      if (!(options & 1)) pdf_->ReleaseCache(page);
+      return scope.Return(kOk);
+    }
+    if (const int status = rows.Crop({0, 0, width, height})) return scope.Return(status);
+  }
+  // As a bitmap handle holds them: rows bottom-up.
   if (const int status = rows.FlipRows()) return scope.Return(status);
   const platform::UniqueBitmapHandle handle = rows.ToHBitmap();
   if (!handle) return scope.Return(kCtlOutOfMemory);

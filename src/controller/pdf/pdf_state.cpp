@@ -25,6 +25,11 @@ constexpr int kUnitsPoints = 0;
 // Rendering option 3: anti-aliased graphics.
 constexpr int kOptionAntialias = 3;
 constexpr uint32_t kWhite = 0xFFFFFF;
+// Controller codes of the PDF statuses (public -26, -81, -82, -83).
+constexpr int kCtlFileError = -126;
+constexpr int kCtlPasswordProtected = -181;
+constexpr int kCtlNoPdfLibrary = -182;
+constexpr int kCtlNoDocument = -183;
 
 int PixelEdge(double fraction, int size) {
   return std::clamp(static_cast<int>(std::floor(fraction * size + 0.5)), 0, size);
@@ -35,14 +40,14 @@ int PixelEdge(double fraction, int size) {
 int StatusOfPdfError(int pdfError) {
   switch (pdfError) {
     case kPdfLibraryFailure: return kCtlResource;
-    case kPdfNoLibrary: return -182;
+    case kPdfNoLibrary: return kCtlNoPdfLibrary;
     case kPdfOutOfMemory: return kCtlOutOfMemory;
-    case kPdfFileUnreadable: return -126;
-    case kPdfPasswordProtected: return -181;
+    case kPdfFileUnreadable: return kCtlFileError;
+    case kPdfPasswordProtected: return kCtlPasswordProtected;
     case kPdfNullPointer: return kCtlNullPointer;
     case kPdfBadPageOrRect: return kCtlInvalidArgument;
     case kPdfInternal: return kCtlResource;
-    case kPdfNoDocument: return -183;
+    case kPdfNoDocument: return kCtlNoDocument;
     default: return pdfError;
   }
 }
