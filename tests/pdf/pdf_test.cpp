@@ -263,9 +263,13 @@ TEST_F(PdfTest, DisplaySetPdfChecks) {
   EXPECT_EQ(VXDisplaySetPDF(0, 0, 3, 1.0, 0), kBadPage);
   EXPECT_EQ(VXDisplaySetPDF(0, 0, 1, 0.0, 0), kBadPage);
   EXPECT_EQ(VXDisplaySetPDF(0, 0, 1, -1.0, 0), kBadPage);
+  // A rendering past the bitmap reader's limit is refused before any pixel
+  // is made.
+  EXPECT_EQ(VXDisplaySetPDF(0, 0, 1, 100.0, 0), -18);
   // Entirely off the display: nothing is drawn.
+  const int renders = RenderCount();
   EXPECT_EQ(VXDisplaySetPDF(5000, 5000, 1, 1.0, 0), 0);
-  EXPECT_EQ(RenderCount(), 0);
+  EXPECT_EQ(RenderCount(), renders);
   EXPECT_EQ(VXPDFLoad(nullptr, 0, nullptr), 0);
   EXPECT_EQ(VXDisplaySetPDF(0, 0, 1, 1.0, 0), kBadPage) << "no pages";
 }
