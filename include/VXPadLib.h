@@ -257,6 +257,39 @@ VXPAD_EXPORT(HBITMAP, VXCreateBitmap, (int width, int height, int bitsPerPixel, 
  * no longer) the library's are ignored. */
 VXPAD_EXPORT(void, VXDeleteBitmap, (HBITMAP bitmap))
 
+/* ---- PDF family ---------------------------------------------------------- */
+/* Needs the PDF component (libVXPdfLib18.so, else libVXPdfLib16.so, next to
+ * this library or in the folder $VXPAD_PDF_DIR); without it every call gives
+ * -82. Pages are numbered from 1. Errors: -83 no document loaded, -81 the
+ * document needs a (different) password, -26 the file cannot be read, -3 a
+ * bad page or rectangle, -19 the component failed. */
+
+/* size 0: `document` is a UTF-16 file name or http(s) URL; above 0: that many
+ * bytes of PDF data. password NULL means none. A NULL document unloads. */
+VXPAD_EXPORT(int, VXPDFLoad, (const void* document, int size, const VXWCHAR* password))
+VXPAD_EXPORT(int, VXPDFGetPageCount, (void))
+/* The page's size as shown (width and height swapped for pages turned by 90
+ * or 270 degrees): in points (1/72 inch) when unit is nonzero, in display
+ * pixels (needs an open pad) when unit is 0. Errors as negative values. */
+VXPAD_EXPORT(double, VXPDFGetWidth, (int page, int unit))
+VXPAD_EXPORT(double, VXPDFGetHeight, (int page, int unit))
+/* The part of the page shown, in the unit above; cut where it reaches past
+ * the page. */
+VXPAD_EXPORT(int, VXPDFSelectRect, (int page, double left, double top, double width, double height, int unit))
+/* Lays a copy of the bitmap over the page at (x, y), in pixels of the whole
+ * page as rendered for display (before the selected part is cut out).
+ * Returns the image's id: the smallest not in use, from 0. */
+VXPAD_EXPORT(int, VXPDFAddImage, (int page, int x, int y, HBITMAP image))
+/* The same with an image file or http(s) URL (as VXDisplaySetImageFromFile). */
+VXPAD_EXPORT(int, VXPDFAddImageFromFile, (int page, int x, int y, const VXWCHAR* path))
+/* An id that is not in use leaves the images as they are. */
+VXPAD_EXPORT(int, VXPDFRemoveImage, (int page, int imageId))
+/* Renders the page at the display's resolution times `scale` and draws the
+ * selected part with its images at (x, y) of the current target; what lies
+ * beyond the target's right or bottom edge is cut off. options bit 0 keeps
+ * the rendering for the next call with the same scale. */
+VXPAD_EXPORT(int, VXDisplaySetPDF, (int x, int y, int page, double scale, int options))
+
 /* ---- Signature family: image and geometry ------------------------------ */
 
 /* 1 while a signature is being captured, else 0. */

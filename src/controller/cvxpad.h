@@ -23,6 +23,7 @@
 #include "controller/library_lock.h"
 #include "controller/display/display_mirror.h"
 #include "controller/log/controller_log.h"
+#include "controller/pdf/pdf_state.h"
 #include "controller/signature/point_transform.h"
 #include "controller/signature/sign_store.h"
 #include "controller/signature/signature_image.h"
@@ -395,6 +396,29 @@ class CVXPad {
   int SignatureGetIsoData(std::vector<uint8_t>* out, int options, std::span<const uint8_t> customData,
                           int customCount);
 
+  // ---- PDF documents (pdf/pdf_display.cpp) ---------------------------------
+  // A document loaded through the PDF component, its page sizes, the part of
+  // a page shown and images laid over it, and a page put on the display. The
+  // PDF state exists from the first load with a document until a load fails
+  // or the controller ends.
+
+  // size 0: `document` is a file name or http(s) URL (UTF-16); above 0: that
+  // many bytes of PDF data. A NULL document unloads.
+  int PDFLoad(const void* document, int size, const char16_t* password);
+  int PDFGetPageCount();
+  // unit nonzero: points; 0: display pixels. Errors as negative statuses.
+  double PDFGetWidth(int page, int unit);
+  double PDFGetHeight(int page, int unit);
+  int PDFSelectRect(int page, double left, double top, double width, double height, int unit);
+  // The image id, or an error.
+  int PDFAddImage(int page, int x, int y, const VXBitmapHandle* image);
+  int PDFAddImageFromFile(int page, int x, int y, const char16_t* path);
+  int PDFRemoveImage(int page, int imageId);
+  // Options bit 0: keep the page's rendering for the next call.
+  int DisplaySetPDF(int x, int y, int page, double scale, int options);
+  // The PDF state, or null.
+  PdfState* Pdf() { return pdf_.get(); }
+
  protected:
   std::unique_ptr<TempData> tempData_;
   std::u16string softwareName_;
@@ -517,6 +541,15 @@ class CVXPad {
   std::optional<int> rotation_;
   int scrollStep_ = 2;
   int scrollTick_ = 20;
+
+  // PDF documents
+  // Builds the PDF state if there is none: 0, or the status when it cannot
+  // be had (no component: the state is dropped again).
+  int EnsurePdfState(std::string_view name);
+  // A page's width or height in `unit` (as PDFGetWidth): 0 or a status.
+  int PdfPageSize(int page, int unit, bool width, double* value);
+  double PdfDimension(std::string_view name, int page, int unit, bool width);
+  std::unique_ptr<PdfState> pdf_;
 
   // Configuration
   int forceVC_ = 0;

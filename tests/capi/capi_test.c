@@ -44,6 +44,22 @@ int main(void) {
   }
   CHECK(VXControlGetErrorString(NULL, NULL, -5) == -1);
 
+  /* The PDF component is found next to the shared library. A document
+   * without a cross-reference table is rebuilt by the reader. */
+  {
+    static const char kPdf[] =
+        "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+        "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+        "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 144 72] >> endobj\n"
+        "trailer << /Root 1 0 R >>\n%%EOF\n";
+    CHECK(VXPDFGetPageCount() == -83);
+    CHECK(VXPDFLoad_stdcall(kPdf, (int)strlen(kPdf), NULL) == 0);
+    CHECK(VXPDFGetPageCount_stdcall() == 1);
+    CHECK(VXPDFGetWidth_stdcall(1, 1) == 144.0);
+    CHECK(VXPDFLoad(NULL, 0, NULL) == 0);
+    CHECK(VXPDFGetPageCount() == -83);
+  }
+
   VXControlSetAppName(NULL);
   VXControlExit();
   VXControlExit_stdcall(); /* nothing left to destroy */

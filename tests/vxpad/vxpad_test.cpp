@@ -11,6 +11,7 @@
 #include <memory>
 #include <regex>
 
+#include "pdf/test_pdf_file.h"
 #include "process_util.h"
 
 namespace vxpadtest {
@@ -216,6 +217,45 @@ TEST_F(VxpadTest, TextAndImageReachTheScreen) {
   }
 }
 
+// A page of a PDF document fills the display (fitted); a page the document
+// does not have and a file that cannot be read are explained.
+TEST_F(VxpadTest, PdfShowsAPage) {
+  const std::string doc = dir_ + "/doc.pdf";
+  {
+    const std::vector<uint8_t> bytes = pdftest::TwoPagePdf();
+    std::ofstream(doc, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+  }
+  size_t dark[2] = {0, 0};
+  for (int page : {1, 2}) {
+    const std::string shot = dir_ + "/screen.png";
+    StartPad({"--model", "16", "--screenshot", shot});  // 800 x 480
+    const Result r = Vxpad({"pdf", "--page", std::to_string(page), doc});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("page " + std::to_string(page) + " of 2 shown on pad 0"), std::string::npos) << r.out;
+    sim_->Stop();
+    const Png screen = DecodePng(shot);
+    ASSERT_TRUE(screen.ok);
+    dark[page - 1] = screen.darkPixels;
+    sim_.reset();
+  }
+  // Page 1: red box, frame and text; page 2 (turned): its dark blue box.
+  EXPECT_GT(dark[0], 5000u);
+  EXPECT_GT(dark[1], 5000u);
+  EXPECT_NE(dark[0], dark[1]);
+
+  StartPad({"--model", "16"});
+  Result r = Vxpad({"pdf", "--page", "3", doc});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("the document has 2 page(s), not 3"), std::string::npos) << r.err;
+  r = Vxpad({"pdf", dir_ + "/none.pdf"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("(-26)"), std::string::npos) << r.err;
+  r = Vxpad({"pdf", "--scale", "0", doc});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("--scale must be a number from 0 to 20"), std::string::npos) << r.err;
+}
+
 TEST_F(VxpadTest, SignGivesUpWhenNobodySigns) {
   StartPad({"--model", "32"});
   const Result r = Vxpad({"sign", "--out", dir_ + "/sig.png", "--timeout", "1"});
@@ -290,7 +330,7 @@ TEST_F(VxpadTest, BadArgumentsAreExplained) {
 TEST_F(VxpadTest, HelpDescribesEveryCommand) {
   const Result all = Vxpad({"--help"});
   ASSERT_EQ(all.exitCode, 0);
-  for (const char* command : {"list", "info", "text", "image", "sign", "inspect"}) {
+  for (const char* command : {"list", "info", "text", "image", "pdf", "sign", "inspect"}) {
     EXPECT_NE(all.out.find(std::string("  ") + command + " "), std::string::npos) << command;
     const Result one = Vxpad({command, "--help"});
     EXPECT_EQ(one.exitCode, 0) << command;

@@ -52,6 +52,22 @@ const char kImageHelp[] =
     "  --x X, --y Y   position of the image in display pixels\n"
     "  --keep         draw over what the pad shows instead of erasing it first\n";
 
+const char kPdfHelp[] =
+    "usage: vxpad pdf [--pad N] [--ports LIST] [--page N] [--scale S]\n"
+    "                 [--x X --y Y] [--keep] FILE|URL\n"
+    "\n"
+    "Erases the pad's display and shows one page of a PDF document (a file or an\n"
+    "http:// or https:// URL) with its top-left corner at (X, Y) (default 0, 0).\n"
+    "Without --scale the page is made to fit the display. Needs the PDF\n"
+    "component libVXPdfLib18.so next to libVXPadLib.so (or in the folder named\n"
+    "by the environment variable VXPAD_PDF_DIR).\n"
+    "\n" PAD_OPTIONS_HELP
+    "  --page N       the page to show, from 1 (default 1)\n"
+    "  --scale S      size relative to the display's resolution (1: the page's\n"
+    "                 real size on the display), 0.01 to 20\n"
+    "  --x X, --y Y   position of the page in display pixels\n"
+    "  --keep         draw over what the pad shows instead of erasing it first\n";
+
 const char kSignHelp[] =
     "usage: vxpad sign [--pad N] [--ports LIST] --out FILE [--out FILE...]\n"
     "                  [--format png|tif|bmp|jpg|gif] [--timeout S] [--idle S]\n"
@@ -111,6 +127,8 @@ const std::vector<Command>& Commands() {
       {"info", "show one pad's details", kInfoHelp, PadOptions(), RunInfo},
       {"text", "show text on a pad", kTextHelp, PadOptions({{"font"}, {"size"}, {"x"}, {"y"}, {"keep", false}}), RunText},
       {"image", "show an image file or URL on a pad", kImageHelp, PadOptions({{"x"}, {"y"}, {"keep", false}}), RunImage},
+      {"pdf", "show a page of a PDF document on a pad", kPdfHelp,
+       PadOptions({{"page"}, {"scale"}, {"x"}, {"y"}, {"keep", false}}), RunPdf},
       {"sign", "capture a signature and save it", kSignHelp,
        PadOptions({{"out"}, {"format"}, {"timeout"}, {"idle"}, {"prompt"}, {"font"}, {"size"}, {"pen-width"}}),
        RunSign},

@@ -29,6 +29,7 @@ int RunList(const Arguments& args);
 int RunInfo(const Arguments& args);
 int RunText(const Arguments& args);
 int RunImage(const Arguments& args);
+int RunPdf(const Arguments& args);
 int RunSign(const Arguments& args);
 int RunInspect(const Arguments& args);
 

@@ -67,14 +67,23 @@ int Arguments::Int(const std::string& name, int fallback, int min, int max) cons
 }
 
 double Arguments::Seconds(const std::string& name, double fallback, double min, double max) const {
+  return Decimal(name, fallback, min, max, "a number of seconds");
+}
+
+double Arguments::Number(const std::string& name, double fallback, double min, double max) const {
+  return Decimal(name, fallback, min, max, "a number");
+}
+
+double Arguments::Decimal(const std::string& name, double fallback, double min, double max,
+                          const char* what) const {
   if (!values_.count(name)) return fallback;
   const std::string text = Text(name);
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(text.c_str(), &end);
   if (text.empty() || errno || *end || !std::isfinite(v) || v < min || v > max)
-    throw UsageError("--" + name + " must be a number of seconds from " + std::to_string(static_cast<int>(min)) +
-                     " to " + std::to_string(static_cast<int>(max)) + ", not \"" + text + "\"");
+    throw UsageError("--" + name + " must be " + what + " from " + std::to_string(static_cast<int>(min)) + " to " +
+                     std::to_string(static_cast<int>(max)) + ", not \"" + text + "\"");
   return v;
 }
 

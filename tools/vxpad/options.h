@@ -31,12 +31,15 @@ class Arguments {
   int Int(const std::string& name, int fallback, int min, int max) const;
   // The value as seconds (a decimal fraction is allowed) in [min, max].
   double Seconds(const std::string& name, double fallback, double min, double max) const;
+  // The value as a decimal number in [min, max].
+  double Number(const std::string& name, double fallback, double min, double max) const;
   // Every value of an option that may be given more than once, in order.
   std::vector<std::string> All(const std::string& name) const;
 
   const std::vector<std::string>& Positional() const { return positional_; }
 
  private:
+  double Decimal(const std::string& name, double fallback, double min, double max, const char* what) const;
   std::map<std::string, std::vector<std::string>> values_;
   std::set<std::string> flags_;
   std::vector<std::string> positional_;
