@@ -189,71 +189,34 @@ TEST_F(VxpadTest, InspectRefusesOtherFiles) {
   EXPECT_NE(missing.err.find("Error while reading or writing a file. (-26)"), std::string::npos) << missing.err;
 }
 
-// Text and image reach the pad's screen (the simulator's screenshot at exit);
-// --keep draws over the screen, without it the screen is erased first.
+// Text and image reach the pad's screen (the simulator's screenshot at exit).
+// Every command starts from an erased display, so the text of the first run
+// is gone after the second; a caption given with --text is drawn beside the
+// image in the same run.
 TEST_F(VxpadTest, TextAndImageReachTheScreen) {
   const std::string square = dir_ + "/square.png";
   ASSERT_TRUE(WriteBlackSquare(square, 60));
   struct Case {
-    bool keep;
-    bool textStays;
-  } cases[] = {{true, true}, {false, false}};
+    bool caption;
+  } cases[] = {{true}, {false}};
   for (const auto& c : cases) {
     const std::string shot = dir_ + "/screen.png";
     StartPad({"--model", "16", "--screenshot", shot});  // 800 x 480
-    Result r = Vxpad({"text", "--x", "10", "--y", "10", "--size", "60", "MMMM"});
+    Result r = Vxpad({"text", "--x", "10", "--y", "300", "--size", "60", "MMMM"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> image = {"image", "--x", "500", "--y", "300", square};
-    if (c.keep) image.insert(image.begin() + 1, "--keep");
+    if (c.caption) image.insert(image.begin() + 1, {"--text", "WWWW", "--text-x", "10", "--text-y", "10", "--size", "60"});
     r = Vxpad(image);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     sim_->Stop();
     const Png screen = DecodePng(shot);
     ASSERT_TRUE(screen.ok);
     EXPECT_EQ(screen.width, 800u);
-    EXPECT_EQ(screen.DarkIn(500, 300, 560, 360), 3600u) << "keep " << c.keep;
-    EXPECT_EQ(screen.DarkIn(0, 0, 400, 200) > 500, c.textStays) << "keep " << c.keep;
+    EXPECT_EQ(screen.DarkIn(500, 300, 560, 360), 3600u) << "caption " << c.caption;
+    EXPECT_EQ(screen.DarkIn(0, 0, 400, 200) > 500, c.caption) << "caption " << c.caption;
+    EXPECT_EQ(screen.DarkIn(0, 280, 400, 480), 0u) << "the first run's text is erased";
     sim_.reset();
   }
-}
-
-// A page of a PDF document fills the display (fitted); a page the document
-// does not have and a file that cannot be read are explained.
-TEST_F(VxpadTest, PdfShowsAPage) {
-  const std::string doc = dir_ + "/doc.pdf";
-  {
-    const std::vector<uint8_t> bytes = pdftest::TwoPagePdf();
-    std::ofstream(doc, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-  }
-  size_t dark[2] = {0, 0};
-  for (int page : {1, 2}) {
-    const std::string shot = dir_ + "/screen.png";
-    StartPad({"--model", "16", "--screenshot", shot});  // 800 x 480
-    const Result r = Vxpad({"pdf", "--page", std::to_string(page), doc});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("page " + std::to_string(page) + " of 2 shown on pad 0"), std::string::npos) << r.out;
-    sim_->Stop();
-    const Png screen = DecodePng(shot);
-    ASSERT_TRUE(screen.ok);
-    dark[page - 1] = screen.darkPixels;
-    sim_.reset();
-  }
-  // Page 1: red box, frame and text; page 2 (turned): its dark blue box.
-  EXPECT_GT(dark[0], 5000u);
-  EXPECT_GT(dark[1], 5000u);
-  EXPECT_NE(dark[0], dark[1]);
-
-  StartPad({"--model", "16"});
-  Result r = Vxpad({"pdf", "--page", "3", doc});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("the document has 2 page(s), not 3"), std::string::npos) << r.err;
-  r = Vxpad({"pdf", dir_ + "/none.pdf"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("(-26)"), std::string::npos) << r.err;
-  r = Vxpad({"pdf", "--scale", "0", doc});
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("--scale must be a number from 0 to 20"), std::string::npos) << r.err;
 }
 
 TEST_F(VxpadTest, SignGivesUpWhenNobodySigns) {

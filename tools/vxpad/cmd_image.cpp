@@ -4,6 +4,7 @@
 #include "VXPadLib.h"
 #include "commands.h"
 #include "library.h"
+#include "pad_display.h"
 #include "wide_text.h"
 
 namespace vxtool {
@@ -17,8 +18,10 @@ int RunImage(const Arguments& args) {
 
   Library library(PortList(args));
   library.PadCount();
-  OpenPad open(index, !args.Has("keep"));
+  const PadInfo pad = ReadPadInfo(index);
+  OpenPad open(index, true);
   Check(VXDisplaySetImageFromFile(x, y, ToWide(source).c_str()), "showing \"" + source + "\"");
+  ShowCaption(args, pad.model);
   std::printf("image shown on pad %d\n", index);
   return 0;
 }

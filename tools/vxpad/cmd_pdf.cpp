@@ -5,6 +5,7 @@
 #include "VXPadLib.h"
 #include "commands.h"
 #include "library.h"
+#include "pad_display.h"
 #include "wide_text.h"
 
 namespace vxtool {
@@ -19,7 +20,8 @@ int RunPdf(const Arguments& args) {
 
   Library library(PortList(args));
   library.PadCount();
-  OpenPad open(index, !args.Has("keep"));
+  const PadInfo pad = ReadPadInfo(index);
+  OpenPad open(index, true);
   Check(VXPDFLoad(ToWide(source).c_str(), 0, nullptr), "loading \"" + source + "\"");
   const int pages = Check(VXPDFGetPageCount(), "counting the pages");
   if (page > pages) throw ToolError("the document has " + std::to_string(pages) + " page(s), not " + std::to_string(page));
@@ -36,6 +38,7 @@ int RunPdf(const Arguments& args) {
     }
   }
   Check(VXDisplaySetPDF(x, y, page, scale, 0), "showing page " + std::to_string(page));
+  ShowCaption(args, pad.model);
   std::printf("page %d of %d shown on pad %d (scale %.2f)\n", page, pages, index, scale);
   VXPDFLoad(nullptr, 0, nullptr);
   return 0;

@@ -21,7 +21,7 @@ int RunText(const Arguments& args) {
   Library library(PortList(args));
   library.PadCount();
   const PadInfo pad = ReadPadInfo(index);
-  OpenPad open(index, !args.Has("keep"));
+  OpenPad open(index, true);
   ApplyFont(args, pad.model);
   if (placed) {
     Check(VXDisplaySetText(x, y, 0, ToWide(text).c_str()), "showing text");

@@ -30,7 +30,7 @@ const char kInfoHelp[] =
 
 const char kTextHelp[] =
     "usage: vxpad text [--pad N] [--ports LIST] [--font NAME] [--size S]\n"
-    "                  [--x X --y Y] [--keep] TEXT...\n"
+    "                  [--x X --y Y] TEXT...\n"
     "\n"
     "Erases the pad's display and shows TEXT (several arguments are joined with\n"
     "spaces). Without --x/--y the text is centred on the display; with them its\n"
@@ -39,22 +39,29 @@ const char kTextHelp[] =
     "  --font NAME    font face (default \"Arial\")\n"
     "  --size S       font height in pixels, 12 to 200 (default 40; 20 on Varen\n"
     "                 and Quil pads)\n"
-    "  --x X, --y Y   position of the text (0 when only the other is given)\n"
-    "  --keep         draw over what the pad shows instead of erasing it first\n";
+    "  --x X, --y Y   position of the text (0 when only the other is given)\n";
 
 const char kImageHelp[] =
-    "usage: vxpad image [--pad N] [--ports LIST] [--x X --y Y] [--keep] FILE|URL\n"
+    "usage: vxpad image [--pad N] [--ports LIST] [--x X --y Y]\n"
+    "                   [--text TEXT [--text-x X --text-y Y] [--font NAME] [--size S]] FILE|URL\n"
     "\n"
     "Erases the pad's display and shows an image file (PNG, JPEG, BMP, GIF,\n"
     "TIFF) or an image downloaded from an http:// or https:// URL, with its\n"
     "top-left corner at (X, Y) (default 0, 0).\n"
     "\n" PAD_OPTIONS_HELP
     "  --x X, --y Y   position of the image in display pixels\n"
-    "  --keep         draw over what the pad shows instead of erasing it first\n";
+    "  --text TEXT    also show TEXT, with its top-left corner at (--text-x,\n"
+    "                 --text-y) (default 20, 20), in --font/--size\n"
+    "  --font NAME, --size S   font of --text, as for \"vxpad text\"\n"
+    "\n"
+    "Each run of the command starts from an erased display: the library never\n"
+    "shows what an earlier program left in the pad's memories. Use --text to\n"
+    "put a caption beside the picture.\n";
 
 const char kPdfHelp[] =
     "usage: vxpad pdf [--pad N] [--ports LIST] [--page N] [--scale S]\n"
-    "                 [--x X --y Y] [--keep] FILE|URL\n"
+    "                 [--x X --y Y] [--text TEXT [--text-x X --text-y Y] [--font NAME] [--size S]]\n"
+    "                 FILE|URL\n"
     "\n"
     "Erases the pad's display and shows one page of a PDF document (a file or an\n"
     "http:// or https:// URL) with its top-left corner at (X, Y) (default 0, 0).\n"
@@ -66,7 +73,13 @@ const char kPdfHelp[] =
     "  --scale S      size relative to the display's resolution (1: the page's\n"
     "                 real size on the display), 0.01 to 20\n"
     "  --x X, --y Y   position of the page in display pixels\n"
-    "  --keep         draw over what the pad shows instead of erasing it first\n";
+    "  --text TEXT    also show TEXT, with its top-left corner at (--text-x,\n"
+    "                 --text-y) (default 20, 20), in --font/--size\n"
+    "  --font NAME, --size S   font of --text, as for \"vxpad text\"\n"
+    "\n"
+    "Each run of the command starts from an erased display: the library never\n"
+    "shows what an earlier program left in the pad's memories. Use --text to\n"
+    "put a caption beside the picture.\n";
 
 const char kSignHelp[] =
     "usage: vxpad sign [--pad N] [--ports LIST] --out FILE [--out FILE...]\n"
@@ -125,10 +138,10 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> kCommands = {
       {"list", "list the pads found", kListHelp, {{"ports"}}, RunList},
       {"info", "show one pad's details", kInfoHelp, PadOptions(), RunInfo},
-      {"text", "show text on a pad", kTextHelp, PadOptions({{"font"}, {"size"}, {"x"}, {"y"}, {"keep", false}}), RunText},
-      {"image", "show an image file or URL on a pad", kImageHelp, PadOptions({{"x"}, {"y"}, {"keep", false}}), RunImage},
+      {"text", "show text on a pad", kTextHelp, PadOptions({{"font"}, {"size"}, {"x"}, {"y"}}), RunText},
+      {"image", "show an image file or URL on a pad", kImageHelp, PadOptions({{"x"}, {"y"}, {"text"}, {"text-x"}, {"text-y"}, {"font"}, {"size"}}), RunImage},
       {"pdf", "show a page of a PDF document on a pad", kPdfHelp,
-       PadOptions({{"page"}, {"scale"}, {"x"}, {"y"}, {"keep", false}}), RunPdf},
+       PadOptions({{"page"}, {"scale"}, {"x"}, {"y"}, {"text"}, {"text-x"}, {"text-y"}, {"font"}, {"size"}}), RunPdf},
       {"sign", "capture a signature and save it", kSignHelp,
        PadOptions({{"out"}, {"format"}, {"timeout"}, {"idle"}, {"prompt"}, {"font"}, {"size"}, {"pen-width"}}),
        RunSign},

@@ -23,4 +23,12 @@ void ShowCentredText(int left, int top, int width, int height, const std::string
   Check(VXDisplaySetTextInRect(left, top, width, height, alignment, ToWide(text).c_str(), 0), "showing text");
 }
 
+void ShowCaption(const Arguments& args, int model) {
+  if (!args.Has("text")) return;
+  const int x = args.Int("text-x", 20, 0, 10000);
+  const int y = args.Int("text-y", 20, 0, 10000);
+  ApplyFont(args, model);
+  Check(VXDisplaySetText(x, y, 0, ToWide(args.Text("text")).c_str()), "showing text");
+}
+
 }  // namespace vxtool
