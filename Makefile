@@ -1,14 +1,18 @@
 # The two commands a new user needs:
 #   make test   install dependencies, build, run every test (plain and ASan+UBSan)
 #   make demo   run the signature demo on a simulated pad
-# Others: make build, make bench, make fuzz, make tsan, make clean.
+# Others: make build, make bench, make fuzz, make tsan, make clean,
+#   make install [PREFIX=/usr/local] [DESTDIR=/tmp/stage], make package (a .deb).
 
 JOBS      ?= 2
 BUILD     ?= build
 CMAKE_GEN := -G Ninja
 FUZZ_SECONDS ?= 60
+PREFIX    ?= /usr/local
+# What gets installed (the tests and benchmarks are not).
+INSTALLED := VXPadLib VXPdfLib18 vxpad vxpadsim
 
-.PHONY: all deps build test test-plain test-asan demo bench fuzz tsan clean
+.PHONY: all deps build test test-plain test-asan demo bench fuzz tsan clean install package
 
 all: build
 
@@ -42,6 +46,17 @@ tsan: deps
 demo: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target vxpad vxpadsim
 	./scripts/demo
+
+# DESTDIR stages the tree under another root (for packaging or a test);
+# PREFIX is where it is meant to live.
+install: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package (installs into /usr), left in $(BUILD)/.
+package: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED)
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
