@@ -12,7 +12,7 @@ PREFIX    ?= /usr/local
 # What gets installed (the tests and benchmarks are not).
 INSTALLED := VXPadLib VXPdfLib18 vxpad vxpadsim
 
-.PHONY: all deps build test test-plain test-asan demo bench fuzz tsan clean install package
+.PHONY: all deps build test test-plain test-python test-asan demo bench fuzz tsan clean install package
 
 all: build
 
@@ -25,10 +25,14 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: test-plain test-asan
+test: test-plain test-python test-asan
 
 test-plain: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE python
+
+# The Python package's tests, run directly so that pytest's summary shows.
+test-python: build
+	./tests/python/run_pytest.sh $(BUILD)
 
 test-asan: deps
 	cmake -S . -B build-asan $(CMAKE_GEN) -DVXPAD_WERROR=ON -DVXPAD_BUILD_BENCH=OFF \
