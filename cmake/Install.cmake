@@ -22,6 +22,15 @@ install(FILES ${CMAKE_SOURCE_DIR}/include/VXPadLib.h DESTINATION ${CMAKE_INSTALL
 install(FILES ${CMAKE_SOURCE_DIR}/man/vxpad.1 ${CMAKE_SOURCE_DIR}/man/vxpadsim.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 
+# The Python binding (pure Python over ctypes) where Debian's python3 looks
+# for packages, and the examples beside the other documentation.
+set(VXPAD_PYTHON_INSTALL_DIR lib/python3/dist-packages CACHE STRING
+    "Where the vxpadlib Python package is installed, relative to the prefix")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/vxpadlib DESTINATION ${VXPAD_PYTHON_INSTALL_DIR}
+  COMPONENT python PATTERN __pycache__ EXCLUDE)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/examples/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vxpadlib/examples/python
+  COMPONENT python PATTERN __pycache__ EXCLUDE)
+
 install(EXPORT VXPadLibTargets NAMESPACE VXPadLib:: DESTINATION ${VXPAD_CMAKE_DIR} COMPONENT dev)
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/templates/VXPadLibConfig.cmake.in
   ${CMAKE_BINARY_DIR}/VXPadLibConfig.cmake INSTALL_DESTINATION ${VXPAD_CMAKE_DIR})

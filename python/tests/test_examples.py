@@ -34,3 +34,18 @@ def test_capture_signature(tmp_path: Path) -> None:
     assert (tmp_path / "signature.png").read_bytes().startswith(b"\x89PNG")
     assert (tmp_path / "signature.sigdata").stat().st_size > 100
     assert (tmp_path / "signature.iso").read_bytes().startswith(b"SDI\x00")
+
+
+def test_readme_example(tmp_path: Path) -> None:
+    """The "Use from Python" example of the top-level README, exactly as printed there."""
+    readme = (PYTHON_DIR.parent / "README.md").read_text(encoding="utf-8")
+    section = readme.split("## Use from Python", 1)[1]
+    code = section.split("```python\n", 1)[1].split("```", 1)[0]
+    env = dict(os.environ, PYTHONPATH=str(PYTHON_DIR))
+    out = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, capture_output=True, text=True,
+                         timeout=300, env=env)
+    assert out.returncode == 0, out.stdout + out.stderr
+    words = out.stdout.split()  # "<confirmed> points, <events> events"
+    confirmed, events = words[0], words[2]
+    assert int(confirmed) > 0 and confirmed == events  # every point reached the callback
+    assert (tmp_path / "signature.png").read_bytes().startswith(b"\x89PNG")

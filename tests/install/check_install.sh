@@ -24,7 +24,8 @@ DESTDIR="$stage" cmake --install "$build" --prefix "$prefix" >"$work/install.log
 root="$stage$prefix"
 for f in include/VXPadLib.h lib/libVXPadLib.so lib/libVXPdfLib18.so lib/pkgconfig/vxpadlib.pc \
          lib/cmake/VXPadLib/VXPadLibConfig.cmake bin/vxpad bin/vxpadsim \
-         share/man/man1/vxpad.1 share/man/man1/vxpadsim.1; do
+         share/man/man1/vxpad.1 share/man/man1/vxpadsim.1 lib/python3/dist-packages/vxpadlib/__init__.py \
+         share/doc/vxpadlib/examples/python/capture_signature.py; do
   [ -e "$root/$f" ] || fail "$prefix/$f was not installed"
 done
 soname="$(readelf -d "$root/lib/libVXPadLib.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
@@ -72,3 +73,13 @@ env -u LD_LIBRARY_PATH "$root/bin/vxpad" list --ports 7 >"$work/vxpad.out" 2>&1 
 grep -q "COM7" "$work/vxpad.out" || { cat "$work/vxpad.out"; fail "staged vxpad did not list the pad"; }
 ldd "$root/bin/vxpad" | grep -q "$root/bin/../lib/libVXPadLib.so.1" || fail "staged vxpad did not load the staged library"
 echo "ok: staged vxpad"
+
+# 4. The installed Python package, finding the installed library through the
+#    system loader (as after ldconfig).
+if [ -x /usr/bin/python3 ]; then
+  (cd "$work" && env -u VXPAD_BUILD_DIR -u VXPADLIB_LIBRARY PYTHONPATH="$root/lib/python3/dist-packages" \
+     LD_LIBRARY_PATH="$root/lib" /usr/bin/python3 -m vxpadlib list --ports 7) >"$work/py.out" 2>&1 ||
+    { cat "$work/py.out"; fail "python -m vxpadlib list"; }
+  grep -q "serial COM7" "$work/py.out" || { cat "$work/py.out"; fail "the Python package did not list the pad"; }
+  echo "ok: installed Python package"
+fi
