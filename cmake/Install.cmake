@@ -29,7 +29,7 @@ set(VXPAD_PYTHON_INSTALL_DIR lib/python3/dist-packages CACHE STRING
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/vxpadlib DESTINATION ${VXPAD_PYTHON_INSTALL_DIR}
   COMPONENT python PATTERN __pycache__ EXCLUDE)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/examples/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vxpadlib/examples/python
-  COMPONENT python PATTERN __pycache__ EXCLUDE)
+  COMPONENT python USE_SOURCE_PERMISSIONS PATTERN __pycache__ EXCLUDE)
 
 install(EXPORT VXPadLibTargets NAMESPACE VXPadLib:: DESTINATION ${VXPAD_CMAKE_DIR} COMPONENT dev)
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/templates/VXPadLibConfig.cmake.in

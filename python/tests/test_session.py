@@ -87,3 +87,14 @@ def test_a_second_open_is_an_error_with_its_code(lib: Library) -> None:
             lib.open(0)
     assert caught.value.code == -6 and caught.value.status is Status.ALREADY_OPEN
     assert caught.value.function == "VXDeviceOpen"
+
+
+def test_simulated_pad_replaces_an_earlier_mapping_of_its_port(monkeypatch: pytest.MonkeyPatch) -> None:
+    from vxpadlib.sim import SimulatedPad
+
+    monkeypatch.setenv("VXPAD_SERIALCOMM", "COM7=/nonexistent/pad;COM9=/dev/null")
+    with SimulatedPad(com=7) as sim:
+        assert os.environ["VXPAD_SERIALCOMM"] == f"COM9=/dev/null;COM7={sim.path}"
+        with Library(ports=7) as library:
+            assert library.count() == 1
+    assert os.environ["VXPAD_SERIALCOMM"] == "COM7=/nonexistent/pad;COM9=/dev/null"

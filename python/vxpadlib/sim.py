@@ -77,8 +77,11 @@ class SimulatedPad:
             raise RuntimeError(f"vxpadsim did not get ready: {line!r}")
         for name in ("VXPAD_SERIALCOMM", "VXPAD_REGISTRY_DIR"):
             self._saved_env[name] = os.environ.get(name)
-        mapping = os.environ.get("VXPAD_SERIALCOMM", "")
-        os.environ["VXPAD_SERIALCOMM"] = (mapping + ";" if mapping else "") + f"COM{self.com}={self.path}"
+        # This pad replaces whatever the mapping said about the same port.
+        name = f"COM{self.com}"
+        entries = [e for e in os.environ.get("VXPAD_SERIALCOMM", "").split(";")
+                   if e and e.split("=", 1)[0].strip().upper() != name]
+        os.environ["VXPAD_SERIALCOMM"] = ";".join(entries + [f"{name}={self.path}"])
         os.environ["VXPAD_REGISTRY_DIR"] = self._dir
         return self
 
