@@ -39,6 +39,7 @@ class EventId(IntEnum):
 
 class LogFlags(IntFlag):
     """Which logs ``VXControlSetLogDirectory`` switches on."""
+    NONE = 0
     LIBRARY = 0x1
     COMMAND_LAYER = 0x2
     VIRTUAL_CHANNEL = 0x4
