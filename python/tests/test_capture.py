@@ -135,3 +135,40 @@ def test_text_and_bitmap_reach_the_display(lib: Library) -> None:
             pad.display.image(50, 50, red)
         shown = pad.display.save_image(FileType.BMP)
         assert shown.startswith(b"BM") and shown != blank
+
+
+def test_switching_the_callback_off_stops_events(lib: Library) -> None:
+    recorder = Recorder()
+    lib.set_callback(recorder)
+    lib.count()
+    with lib.open(0) as pad:
+        pad.signature.start()
+        recorder.wait_quiet(quiet=0.3)
+        pad.signature.cancel()
+        lib.set_callback(None)
+        before = len(recorder.events)
+        assert before > 0
+        pad.signature.start()
+        time.sleep(1.0)
+        pad.signature.cancel()
+    assert len(recorder.events) == before
+
+
+def test_a_session_left_open_is_ended_at_exit(sim, tmp_path: Path) -> None:  # type: ignore[no-untyped-def]
+    import os
+    import subprocess
+    import sys
+
+    from conftest import PYTHON_DIR
+    code = ("from vxpadlib import Library, LogFlags\n"
+            f"lib = Library(ports=7); lib.set_log_directory({str(tmp_path)!r}, LogFlags.LIBRARY)\n"
+            "lib.count(); lib.open(0); lib.set_callback(lambda e: None)\n")
+    out = subprocess.run([sys.executable, "-c", code], cwd=PYTHON_DIR, capture_output=True, text=True,
+                         timeout=120, env=dict(os.environ))
+    assert out.returncode == 0, out.stderr
+    log = "".join(p.read_text(errors="replace") for p in tmp_path.glob("*.log"))
+    assert "CVXPad::~CVXPad()" in log  # the session was ended (VXControlExit) before the interpreter went
+    with Library(ports=sim.com) as library:
+        library.count()
+        with library.open(0):
+            pass

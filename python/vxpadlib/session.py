@@ -1,6 +1,7 @@
 """The library session (:class:`Library`), pad information and events."""
 from __future__ import annotations
 
+import atexit
 import ctypes
 import os
 import sys
@@ -279,6 +280,15 @@ class Library:
         if self._pdf is None:
             self._pdf = Pdf(self)
         return self._pdf
+
+
+@atexit.register
+def _end_open_session() -> None:
+    # A session left open at interpreter exit is ended properly (the pad
+    # closed, the library's threads stopped) rather than torn down mid-way.
+    active = Library._active
+    if active is not None:
+        active.close()
 
 
 __all__ = ["Library", "PadInfo", "Event", "SignPoint", "Callback", "VXPadError", "in_callback", "port_list"]
