@@ -2,6 +2,7 @@
 #include "controller/cvxpad.h"
 #include "controller/device/pad_registry.h"
 #include "core/open_pad.h"
+#include "core/pad_list.h"
 
 namespace vx::controller {
 
@@ -21,6 +22,14 @@ int CVXPad::OnDisconnect(int index, bool notify) {
   }
   if (notify) DeviceDisconnected(index);
   return scope.Return(kOk);
+}
+
+bool CVXPad::LetGoOfLostPad() {
+  if (!openRecord_) return false;
+  PadDesk* pad = core::GetPadDesk(openIndex_);
+  if (pad && !link::IsLinkLost(pad) && !link::IsDetached(pad)) return false;
+  OnDisconnect(openIndex_, false);
+  return true;
 }
 
 void CVXPad::CloseForExit() {
