@@ -2,6 +2,7 @@
 // event thread raises event 0, and the pad can be found again once it is
 // back.
 #include <atomic>
+#include <thread>
 
 #include "device/device_fixture.h"
 
@@ -50,6 +51,37 @@ TEST_F(DeviceTest, UnplugRaisesEventZeroAndTheCallbackMayCallIn) {
   EXPECT_EQ(VXDeviceClose(0), 0);
   std::lock_guard lock(seen.mutex);
   EXPECT_EQ(seen.events.size(), 1u);
+}
+
+// An early Morva stuck in a drawn image is reset inside the drawing call,
+// which fails with -22. The controller lets go of the pad as for a
+// disconnection, without event 0: the application can close, search and
+// open again without leaving the library.
+TEST_F(DeviceTest, PadLostInsideADrawingCallCanBeOpenedAgain) {
+  vxsim::PadConfig cfg = Config(11, 1, 19);
+  cfg.failDrawnImages = true;
+  AddSim(cfg, 7);
+  Disconnects seen;
+  VXControlSetCallback(&Disconnects::Callback, &seen);
+  ASSERT_EQ(VXDeviceSetComPort(u"7"), 1);
+  ASSERT_EQ(VXDeviceGetCount(), 1);
+  ASSERT_EQ(VXDeviceOpen(0, 1), 0);
+
+  const uint8_t pixels[8 * 8 * 3] = {};
+  HBITMAP image = VXCreateBitmap(8, 8, 24, 8 * 3, pixels);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(VXDisplaySetImage(0, 0, image), -22);
+  VXDeleteBitmap(image);
+  EXPECT_EQ(VXDeviceSetLed(2), -22);   // the pad is gone for the controller
+  EXPECT_EQ(VXDeviceClose(0), -8);     // no pad open any more
+  EXPECT_EQ(VXDeviceClose(-1), 0);
+  ASSERT_EQ(VXDeviceGetCount(), 1);    // searched again: the pad answers
+  ASSERT_EQ(VXDeviceOpen(0, 1), 0);
+  EXPECT_EQ(VXDeviceSetLed(2), 0);
+  EXPECT_EQ(VXDeviceClose(0), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::lock_guard lock(seen.mutex);
+  EXPECT_TRUE(seen.events.empty()) << "no event 0 for a pad lost inside a drawing call";
 }
 
 // Exit while a pad is open and events may be in flight: the controller
