@@ -167,6 +167,8 @@ class CVXPad {
   // see -22, and closing, counting and opening work again. True when it let
   // go of the pad now.
   bool LetGoOfLostPad();
+  // A pad is open and its link was lost (or its descriptor is gone).
+  bool OpenPadLost() const;
   // 0 when a pad with that index is listed (searching again if needed),
   // kCtlBadIndex, or kCtlDisconnected when the search failed.
   int CheckDeviceIndex(int index);

@@ -11,7 +11,10 @@ int CVXPad::ListedPadCount() { return PadRegistry::Instance().PadCount(); }
 int CVXPad::OnDisconnect(int index, bool notify) {
   LogScope scope(*this, "CVXPad::OnDisconnect()", "begins; nIndex =", index);
   if (index < 0) return scope.Return(kCtlBadIndex);
-  if (index == openIndex_) {
+  // A signal served late, after the lost pad was let go of and the same index
+  // opened again, tells of the earlier loss: the pad open now stays.
+  const bool stale = notify && index == openIndex_ && !OpenPadLost();
+  if (index == openIndex_ && !stale) {
     ForgetOpenPad();
     disconnected_ = 1;
     SetSignState(SignState::kIdle);
@@ -24,10 +27,14 @@ int CVXPad::OnDisconnect(int index, bool notify) {
   return scope.Return(kOk);
 }
 
-bool CVXPad::LetGoOfLostPad() {
+bool CVXPad::OpenPadLost() const {
   if (!openRecord_) return false;
   PadDesk* pad = core::GetPadDesk(openIndex_);
-  if (pad && !link::IsLinkLost(pad) && !link::IsDetached(pad)) return false;
+  return !pad || link::IsLinkLost(pad) || link::IsDetached(pad);
+}
+
+bool CVXPad::LetGoOfLostPad() {
+  if (!OpenPadLost()) return false;
   OnDisconnect(openIndex_, false);
   return true;
 }

@@ -84,6 +84,27 @@ TEST_F(DeviceTest, PadLostInsideADrawingCallCanBeOpenedAgain) {
   EXPECT_TRUE(seen.events.empty()) << "no event 0 for a pad lost inside a drawing call";
 }
 
+// A disconnect signal served only after the lost pad was let go of and
+// opened again tells of the earlier loss: event 0 comes, the pad open now
+// stays open.
+TEST_F(DeviceTest, LateDisconnectSignalKeepsThePadOpenedSince) {
+  AddSim(Config(12, 2, 20), 7);
+  Disconnects seen;
+  VXControlSetCallback(&Disconnects::Callback, &seen);
+  ASSERT_EQ(VXDeviceSetComPort(u"7"), 1);
+  ASSERT_EQ(VXDeviceGetCount(), 1);
+  ASSERT_EQ(VXDeviceOpen(0, 1), 0);
+  {
+    std::lock_guard lock(Controller().LibraryLock());
+    Controller().PadEvent(0, vx::controller::PadSignal::kDisconnect)->Set();
+  }
+  ASSERT_TRUE(seen.WaitFor(1, std::chrono::milliseconds(3000)));
+  EXPECT_EQ(VXDeviceSetLed(2), 0);
+  EXPECT_EQ(VXDeviceClose(0), 0);
+  std::lock_guard lock(seen.mutex);
+  EXPECT_EQ(seen.events, (std::vector<std::pair<int, int>>{{0, 0}}));
+}
+
 // Exit while a pad is open and events may be in flight: the controller
 // closes the pad and stops its threads.
 TEST_F(DeviceTest, ExitWithAnOpenPad) {
