@@ -274,7 +274,11 @@ int APIClosePad(int index) {
   link::ApiLog("TolvarinAPIMain: APIClosePad() begins, index =", index);
   PadDesk* pad = GetPadDesk(index);
   if (!pad) return Fail("TolvarinAPIMain: APIClosePad() returns", -8);
-  if (!link::IsOpen(pad)) return Fail("TolvarinAPIMain: APIClosePad() returns", -5);
+  if (!link::IsOpen(pad)) {
+    // The device watch may have closed the link of a removed pad already.
+    ReleaseOpener(pad);
+    return Fail("TolvarinAPIMain: APIClosePad() returns", -5);
+  }
 
   // The pad goes back to its idle screen; replies do not matter any more.
   DAZIZEMSG reply{};

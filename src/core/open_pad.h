@@ -21,7 +21,8 @@ int PrecheckOpenPad(PadDesk** pad);
 int APIOpenPad(int index, const void* params);
 
 // Returns the pad to its idle state and disconnects: -8 no descriptor, -5
-// not open, else 0.
+// not open, else 0. The opener's handles and window are let go of in both
+// of the last cases.
 int APIClosePad(int index);
 
 // The link alone, without bringing the pad into a known state (for the
