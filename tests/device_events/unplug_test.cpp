@@ -75,6 +75,12 @@ TEST_F(DeviceTest, PadLostInsideADrawingCallCanBeOpenedAgain) {
   EXPECT_EQ(VXDeviceSetLed(2), -22);   // the pad is gone for the controller
   EXPECT_EQ(VXDeviceClose(0), -8);     // no pad open any more
   EXPECT_EQ(VXDeviceClose(-1), 0);
+  // The reset pad answers its reset before it listens again; a search that
+  // met that late answer would not recognise it.
+  for (uint64_t before = ~0ull; before != Server().framesHandled();) {
+    before = Server().framesHandled();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   ASSERT_EQ(VXDeviceGetCount(), 1);    // searched again: the pad answers
   ASSERT_EQ(VXDeviceOpen(0, 1), 0);
   EXPECT_EQ(VXDeviceSetLed(2), 0);
