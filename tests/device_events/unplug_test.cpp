@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/device_watch.h"
 #include "device/device_fixture.h"
 
 namespace devicetest {
@@ -88,6 +89,40 @@ TEST_F(DeviceTest, PadLostInsideADrawingCallCanBeOpenedAgain) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::lock_guard lock(seen.mutex);
   EXPECT_TRUE(seen.events.empty()) << "no event 0 for a pad lost inside a drawing call";
+}
+
+// A USB-serial pad's unplug reaches the library twice, as the read thread's
+// hang-up and as udev's removal (played here through the device watch's
+// handler, in both orders): the application hears of it once, and the pad
+// opens again once it is back.
+TEST_F(DeviceTest, UnplugSeenByReadThreadAndDeviceWatchGivesOneEventZero) {
+  AddSim(Config(16, 1, 40), 7);
+  Disconnects seen;
+  VXControlSetCallback(&Disconnects::Callback, &seen);
+  ASSERT_EQ(VXDeviceSetComPort(u"7"), 1);
+  vx::platform::DeviceChange removal;
+  removal.kind = vx::platform::DeviceChange::Kind::Removal;
+  removal.devnode = Server().path();
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(VXDeviceGetCount(), 1);
+    ASSERT_EQ(VXDeviceOpen(0, 1), 0);
+    ASSERT_EQ(VXDeviceSetLed(2), 0);
+    if (round % 2 == 0) {
+      std::thread watch([&] { vx::core::HandleDeviceChange(removal); });
+      Server().Unplug();
+      watch.join();
+    } else {
+      Server().Unplug();
+      vx::core::HandleDeviceChange(removal);
+    }
+    ASSERT_TRUE(seen.WaitFor(static_cast<size_t>(round) + 1, std::chrono::milliseconds(3000)));
+    EXPECT_EQ(VXDeviceSetLed(1), -22);
+    ASSERT_TRUE(Server().Replug());
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::lock_guard lock(seen.mutex);
+  EXPECT_EQ(seen.events, (std::vector<std::pair<int, int>>(4, {0, 0})));
 }
 
 // A disconnect signal served only after the lost pad was let go of and
