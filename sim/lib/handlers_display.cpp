@@ -83,6 +83,8 @@ void FinishTransfer(Pad& pad, PadState& st) {
     s.image.PutImage(t.x, t.y, t.width, t.height, px);
     Rehash(s);
     pad.Ack(result::kImageStored);
+  } else if (pad.config().failDrawnImages) {
+    pad.Ack(result::kError);
   } else {
     if (Surface* mem = DrawMemory(st)) mem->PutImage(t.x, t.y, t.width, t.height, px);
     pad.Ack(result::kImageDrawn);

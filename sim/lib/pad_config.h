@@ -34,6 +34,10 @@ struct PadConfig {
   // run time.
   std::vector<uint8_t> refuseCommands;
   std::vector<uint8_t> refuseParameters;
+  // Firmware quirk of early Morva pads: a drawn image (0x84 + 0x60 data) is
+  // answered with 0x91 instead of 0x94 once its data is in, and the pad
+  // stays stuck in the transfer until it is reset (0x80).
+  bool failDrawnImages = false;
 };
 
 // Parses "2.20" into major 2, minor 20. Returns false on a malformed text.

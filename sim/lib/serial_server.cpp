@@ -61,7 +61,12 @@ bool SerialServer::Replug(std::string* error) {
   };
   if (running_) return true;
   errno = 0;
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  {
+    // The pen thread may be sending meanwhile (and finds no pty until now).
+    std::lock_guard<std::mutex> lk(writeMu_);
+    master_ = master;
+  }
   if (master_ < 0) return fail("posix_openpt");
   if (grantpt(master_) != 0 || unlockpt(master_) != 0) return fail("grantpt/unlockpt");
   char name[128];

@@ -35,14 +35,30 @@ R Failure(int status) noexcept {
   if constexpr (!std::is_void_v<R>) return static_cast<R>(status);
 }
 
+// A pad lost before or during the call is let go of at the outermost call
+// (see CVXPad::LetGoOfLostPad); an error of the call that met the loss is
+// then reported as the loss, -22.
 template <typename Op>
 auto RunLocked(CVXPadLib& pad, Op& op) noexcept {
   using R = std::invoke_result_t<Op&, CVXPadLib&>;
   try {
     std::lock_guard lock(pad.LibraryLock());
+    const controller::ControllerWork work;
+    if (work.Outermost()) pad.LetGoOfLostPad();
     // Events the operation raises reach the callback when it is done.
     controller::EventBatch events(pad);
-    return op(pad);
+    if constexpr (std::is_void_v<R>) {
+      op(pad);
+      if (work.Outermost()) pad.LetGoOfLostPad();
+    } else {
+      R result = op(pad);
+      if (work.Outermost() && pad.LetGoOfLostPad()) {
+        if constexpr (std::is_arithmetic_v<R>) {
+          if (result < 0) result = static_cast<R>(controller::kErrDisconnected);
+        }
+      }
+      return result;
+    }
   } catch (...) {
     return Failure<R>(controller::StatusOfCurrentException());
   }

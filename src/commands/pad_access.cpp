@@ -14,7 +14,11 @@ int FindPad(int padIndex, PadDesk** pad) {
 int FindOpenPad(int padIndex, PadDesk** pad) {
   const int status = FindPad(padIndex, pad);
   if (status != 0) return status;
-  return vx::link::IsOpen(*pad) ? kStatusOk : kStatusNotOpen;
+  // A pad that went away (or had to be reset) answers -22 until it is opened
+  // again, whether or not its link was closed meanwhile.
+  if (vx::link::IsLinkLost(*pad) && vx::link::IsOpen(*pad)) return kStatusPadGone;
+  if (!vx::link::IsOpen(*pad)) return vx::link::IsDetached(*pad) ? kStatusPadGone : kStatusNotOpen;
+  return kStatusOk;
 }
 
 }  // namespace vx::commands

@@ -160,6 +160,15 @@ class CVXPad {
   // The pad at `index` went away (pad event thread) or a command found it
   // gone (notify false: no event 0).
   int OnDisconnect(int index, bool notify);
+  // Runs the disconnection handler without notification when the open pad's
+  // link was lost (hang-up, removal, a pad reset inside a drawing call); the
+  // pad event thread reports the loss itself. Called around every outermost
+  // exported call, so that the call that met the loss and every later one
+  // see -22, and closing, counting and opening work again. True when it let
+  // go of the pad now.
+  bool LetGoOfLostPad();
+  // A pad is open and its link was lost (or its descriptor is gone).
+  bool OpenPadLost() const;
   // 0 when a pad with that index is listed (searching again if needed),
   // kCtlBadIndex, or kCtlDisconnected when the search failed.
   int CheckDeviceIndex(int index);

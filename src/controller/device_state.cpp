@@ -2,6 +2,7 @@
 #include "controller/cvxpad.h"
 #include "controller/device/pad_registry.h"
 #include "core/open_pad.h"
+#include "core/pad_list.h"
 
 namespace vx::controller {
 
@@ -10,7 +11,10 @@ int CVXPad::ListedPadCount() { return PadRegistry::Instance().PadCount(); }
 int CVXPad::OnDisconnect(int index, bool notify) {
   LogScope scope(*this, "CVXPad::OnDisconnect()", "begins; nIndex =", index);
   if (index < 0) return scope.Return(kCtlBadIndex);
-  if (index == openIndex_) {
+  // A signal served late, after the lost pad was let go of and the same index
+  // opened again, tells of the earlier loss: the pad open now stays.
+  const bool stale = notify && index == openIndex_ && !OpenPadLost();
+  if (index == openIndex_ && !stale) {
     ForgetOpenPad();
     disconnected_ = 1;
     SetSignState(SignState::kIdle);
@@ -21,6 +25,18 @@ int CVXPad::OnDisconnect(int index, bool notify) {
   }
   if (notify) DeviceDisconnected(index);
   return scope.Return(kOk);
+}
+
+bool CVXPad::OpenPadLost() const {
+  if (!openRecord_) return false;
+  PadDesk* pad = core::GetPadDesk(openIndex_);
+  return !pad || link::IsLinkLost(pad) || link::IsDetached(pad);
+}
+
+bool CVXPad::LetGoOfLostPad() {
+  if (!OpenPadLost()) return false;
+  OnDisconnect(openIndex_, false);
+  return true;
 }
 
 void CVXPad::CloseForExit() {

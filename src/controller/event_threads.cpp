@@ -17,6 +17,8 @@ void CVXPad::ServePadSignal(int padIndex, PadSignal kind) {
   // order, exported calls take only the library lock.
   std::lock_guard events(eventLock_);
   std::lock_guard library(libraryLock_);
+  // Exported calls from the callbacks raised here are nested in this work.
+  const ControllerWork work;
   // Each handler raises its events when it is done (EventBatch); between
   // handlers no operation is under way, so the key presses told before a
   // hotspot change reach the application before that change is handled.
@@ -71,6 +73,7 @@ void CVXPad::StopTimer(int id) { timers_.Stop(id); }
 void CVXPad::ServeTimer(int id) {
   std::lock_guard events(eventLock_);
   std::lock_guard library(libraryLock_);
+  const ControllerWork work;
   EventBatch raised(*this);
   if (id == kSensorTimer) {
     OnSensorTimeout();

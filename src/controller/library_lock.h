@@ -84,4 +84,20 @@ class LibraryUnlocked {
   int levels_;
 };
 
+// Marks the calling thread as doing controller work: an exported call, or a
+// worker thread's handler. Work begun inside other work on the same thread
+// (an exported call from the application's callback) is nested and must
+// leave alone what the outer work relies on, such as the open pad.
+class ControllerWork {
+ public:
+  ControllerWork() { ++depth_; }
+  ~ControllerWork() { --depth_; }
+  ControllerWork(const ControllerWork&) = delete;
+  ControllerWork& operator=(const ControllerWork&) = delete;
+  bool Outermost() const { return depth_ == 1; }
+
+ private:
+  static inline thread_local int depth_ = 0;
+};
+
 }  // namespace vx::controller

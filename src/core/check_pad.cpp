@@ -107,9 +107,15 @@ void FillFromMfgBlock(PadInfo& i, const Block& b) {
 }
 
 // Pads whose firmware has the second manufacturing block.
-bool HasMfgBlock2(const PadDesk* pad) {
-  return (IsFaxon(pad) && FwAtLeast(pad, 1, 4)) || (IsTrell(pad) && FwAtLeast(pad, 1, 8)) ||
-         (IsMorva(pad) && pad->info.fwmajor == 2) || (IsVaren(pad) && FwAtLeast(pad, 2, 4)) || IsQuil(pad);
+bool HasMfgBlock2(const PadInfo& i) {
+  return (link::IsFaxon(i) && link::FwAtLeast(i, 1, 4)) || (link::IsTrell(i) && link::FwAtLeast(i, 1, 8)) ||
+         (link::IsMorva(i) && i.fwmajor == 2) || (link::IsVaren(i) && link::FwAtLeast(i, 2, 4)) || link::IsQuil(i);
+}
+
+void FillFromMfgBlock2(PadInfo& i, const Block& b) {
+  i.mfg2value = b.U32(1);
+  i.mfg2minor = b.bytes[5];
+  i.mfg2major = b.bytes[6];
 }
 
 // The answer for a device that is not (or not quite) a pad: -20 for USB
@@ -202,21 +208,24 @@ int CheckPad(PadDesk* pad) {
   }
 
   if (read && info.length() >= 56 && mfg.length() >= 40) {
-    FillFromInfoBlock(pad->info, info);
-    FillFromMfgBlock(pad->info, mfg);
-    if (HasMfgBlock2(pad)) {
-      Block mfg2;
-      if (!ReadBlock(pad, kParamMfgBlock2, &mfg2) || mfg2.length() < 8) {
-        ClosePadComm(pad);
-        const int status = NotAPad(pad);
-        link::ApiLog("TolvarinAPIMain: CheckPad() returns because mfgblock2 could not be read:", status);
-        return status;
-      }
-      pad->info.mfg2value = mfg2.U32(1);
-      pad->info.mfg2minor = mfg2.bytes[5];
-      pad->info.mfg2major = mfg2.bytes[6];
+    // The link's preprocessing thread reads the record (a pad may send pen
+    // or keypad data while it is checked), so the record is filled only
+    // once the link is closed; until then a copy tells what to read.
+    PadInfo filled{};
+    FillFromInfoBlock(filled, info);
+    FillFromMfgBlock(filled, mfg);
+    const bool hasMfg2 = HasMfgBlock2(filled);
+    Block mfg2;
+    if (hasMfg2 && (!ReadBlock(pad, kParamMfgBlock2, &mfg2) || mfg2.length() < 8)) {
+      ClosePadComm(pad);
+      const int status = NotAPad(pad);
+      link::ApiLog("TolvarinAPIMain: CheckPad() returns because mfgblock2 could not be read:", status);
+      return status;
     }
     ClosePadComm(pad);
+    FillFromInfoBlock(pad->info, info);
+    FillFromMfgBlock(pad->info, mfg);
+    if (hasMfg2) FillFromMfgBlock2(pad->info, mfg2);
     return CheckFamily(pad, mfg);
   }
 

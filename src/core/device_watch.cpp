@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/pad_list.h"
+#include "link/notify.h"
 #include "link/pad_comm.h"
 #include "platform/event.h"
 #include "platform/text_compare.h"
@@ -60,14 +61,12 @@ bool PadMatches(const PadDesk* pad, const platform::DeviceChange& change) {
   return Matches(portname, change) || Matches(devicepath, change);
 }
 
+// The read thread of a USB-serial pad sees the same loss as a hang-up: the
+// loss is reported once, whoever is first, and the link closed once (a close
+// that comes second finds nothing to do).
 void OnRemoval(PadDesk* pad) {
-  if (link::IsOpen(pad)) ClosePadComm(pad);
-  link::SetDetached(pad, true);
-  if (pad->open.suppressdisconnect.load() != 0) return;
-  if (pad->open.disconnectevent) pad->open.disconnectevent->Set();
-  if (pad->open.window && pad->open.post) {
-    pad->open.post(pad->open.window, pad->open.msgdisconnect, pad->info.index, 0);
-  }
+  link::ReportDisconnect(pad);
+  ClosePadComm(pad);
 }
 
 void WatchLoop(DeviceWatch& watch) {

@@ -62,6 +62,28 @@ uint32_t InitialPadState(const PadDesk* pad) {
 
 uint32_t ResultWait(const PadDesk* pad) { return IsBryla(pad) ? 10000 : 2000; }
 
+// After the link is closed: the opener's queued window messages are removed
+// and its handles let go of. They belong to the application that opened the
+// pad and may be gone once it is closed, so a later removal of the device
+// must not signal them (nor a second event 0 follow a hang-up). The device
+// watch reads them under the same lock.
+void ReleaseOpener(PadDesk* pad) {
+  const link::OpenParams& o = pad->open;
+  if (o.window) {
+    if (RemovePostedFn remove = WindowRemover()) {
+      for (uint32_t message : {o.msgnewpoints, o.msghotspotpressed, o.msghotspotleft, o.msghotspotreentered,
+                               o.msghotspotreleased}) {
+        remove(o.window, message);
+      }
+    }
+  }
+  std::lock_guard guard(GlobalLock());
+  link::OpenParams& params = pad->open;
+  params.disconnectevent = params.hotspotevent = params.scrollevent = params.keypadevent = nullptr;
+  params.newpointsevent = nullptr;
+  params.window = nullptr;
+}
+
 DAZIZEMSG IdleSwitch(uint32_t on) {
   DAZIZEMSG m = link::MakeMsg({0xA4, 0, 0, 0, 0});
   m.msg[1] = static_cast<uint8_t>(on);
@@ -252,7 +274,11 @@ int APIClosePad(int index) {
   link::ApiLog("TolvarinAPIMain: APIClosePad() begins, index =", index);
   PadDesk* pad = GetPadDesk(index);
   if (!pad) return Fail("TolvarinAPIMain: APIClosePad() returns", -8);
-  if (!link::IsOpen(pad)) return Fail("TolvarinAPIMain: APIClosePad() returns", -5);
+  if (!link::IsOpen(pad)) {
+    // The device watch may have closed the link of a removed pad already.
+    ReleaseOpener(pad);
+    return Fail("TolvarinAPIMain: APIClosePad() returns", -5);
+  }
 
   // The pad goes back to its idle screen; replies do not matter any more.
   DAZIZEMSG reply{};
@@ -275,26 +301,7 @@ int APIClosePad(int index) {
     (void)PadCommPutBefehl(pad, &m, &reply, ResultWait(pad));
   }
   ClosePadComm(pad);
-
-  const link::OpenParams& o = pad->open;
-  if (o.window) {
-    if (RemovePostedFn remove = WindowRemover()) {
-      for (uint32_t message : {o.msgnewpoints, o.msghotspotpressed, o.msghotspotleft, o.msghotspotreentered,
-                               o.msghotspotreleased}) {
-        remove(o.window, message);
-      }
-    }
-  }
-  // The handles belong to the application that opened the pad and may be
-  // gone once it is closed: a later removal of the device must not signal
-  // them. The device watch reads them under the same lock.
-  {
-    std::lock_guard guard(GlobalLock());
-    link::OpenParams& params = pad->open;
-    params.disconnectevent = params.hotspotevent = params.scrollevent = params.keypadevent = nullptr;
-    params.newpointsevent = nullptr;
-    params.window = nullptr;
-  }
+  ReleaseOpener(pad);
   link::ApiLogText("TolvarinAPIMain: APIClosePad() returns 0");
   return 0;
 }
@@ -325,9 +332,12 @@ int SimpleOpenPad(int index) {
 int SimpleClosePad(int index) {
   PadDesk* pad = GetPadDesk(index);
   if (!pad) return -8;
-  if (!link::IsOpen(pad)) return -5;
+  // The device watch may have closed the link of a removed pad already; the
+  // opener is let go of all the same.
+  const bool open = link::IsOpen(pad);
   ClosePadComm(pad);
-  return 0;
+  ReleaseOpener(pad);
+  return open ? 0 : -5;
 }
 
 }  // namespace vx::core

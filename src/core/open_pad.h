@@ -21,12 +21,16 @@ int PrecheckOpenPad(PadDesk** pad);
 int APIOpenPad(int index, const void* params);
 
 // Returns the pad to its idle state and disconnects: -8 no descriptor, -5
-// not open, else 0.
+// not open, else 0. The opener's handles and window are let go of in both
+// of the last cases.
 int APIClosePad(int index);
 
 // The link alone, without bringing the pad into a known state (for the
-// device-option functions). Errors as APIOpenPad's link errors.
+// device-option functions, and for letting go of a pad that went away).
+// Errors as APIOpenPad's link errors.
 int SimpleOpenPad(int index);
+// Closes the link (-5 when it was not open, -8 no descriptor) and, like
+// APIClosePad, lets go of the opener's handles and window.
 int SimpleClosePad(int index);
 
 }  // namespace vx::core

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "link/api_log.h"
 #include "link/link_settings.h"
@@ -21,20 +22,40 @@ uint32_t ResultWait(const PadDesk* pad, uint32_t timeout_ms) {
   return IsIpPad(pad) ? timeout_ms + Settings().additionalipwaittime.load() : timeout_ms;
 }
 
+using LinkGuard = std::lock_guard<platform::CriticalSection>;
+
+// Why a wait for a result ended without one.
+constexpr int kWaitTimedOut = -1;
+constexpr int kWaitBroken = -2;
+
+// 0 when the link can carry an exchange; else what the exchange returns:
+// -22 when the pad is gone or the link was closed meanwhile, -1 when it was
+// never opened.
+int LinkUsable(PadDesk* pad) {
+  if (IsLinkLost(pad)) return kLinkLost;
+  if (!IsOpen(pad)) return IsDetached(pad) ? kLinkLost : -1;
+  return 0;
+}
+
 void DrainResults(PadDesk* pad) {
   while (PadCommGetResultMsg(pad)) {
   }
 }
 
-// Waits for the next queued result until `deadline_ms` after `start`; null
-// on timeout or when the wait itself fails (*failed then set).
-const DAZIZEMSG* NextResult(PadDesk* pad, uint32_t start, uint32_t timeout_ms, bool* failed) {
+// Waits for the next queued result until `timeout_ms` after `start`; null
+// with *why = kWaitTimedOut, kWaitBroken (the wait itself failed) or
+// kLinkLost (the pad went away; known at once, the loss wakes the wait).
+const DAZIZEMSG* NextResult(PadDesk* pad, uint32_t start, uint32_t timeout_ms, int* why) {
   for (;;) {
+    if (IsLinkLost(pad)) {
+      *why = kLinkLost;
+      return nullptr;
+    }
     const uint32_t elapsed = platform::TickCount() - start;
     const uint32_t remaining = elapsed >= timeout_ms ? 0 : timeout_ms - elapsed;
     const int w = platform::WaitForAny({&pad->link.resultmsgevent}, remaining);
     if (w != 0) {
-      *failed = w != platform::kWaitTimeout;
+      *why = IsLinkLost(pad) ? kLinkLost : w == platform::kWaitTimeout ? kWaitTimedOut : kWaitBroken;
       return nullptr;
     }
     if (const DAZIZEMSG* m = PadCommGetResultMsg(pad)) return m;
@@ -46,7 +67,12 @@ bool LinkOpen(const PadDesk* pad) { return pad && pad->link.resultmsgq; }
 // Shared by the two command exchanges; `accept` decides which reply counts.
 template <typename Accept>
 int Exchange(PadDesk* pad, const DAZIZEMSG* msg, DAZIZEMSG* result, uint32_t timeout_ms, bool log, Accept accept) {
-  if (!LinkOpen(pad) || !result) return -1;
+  if (!pad || !result) return -1;
+  LinkGuard guard(pad->link.linklock);
+  if (const int usable = LinkUsable(pad); usable != 0) {
+    if (log && usable == kLinkLost) ApiLogText("TolvarinAPIComm: PadCommPutBefehl() returns -22 because the link is lost");
+    return usable;
+  }
   if (msg) {
     DrainResults(pad);
     const int w = PadCommPutMsg(pad, msg);
@@ -55,11 +81,15 @@ int Exchange(PadDesk* pad, const DAZIZEMSG* msg, DAZIZEMSG* result, uint32_t tim
   const uint32_t timeout = ResultWait(pad, timeout_ms);
   const uint32_t start = platform::TickCount();
   for (;;) {
-    bool failed = false;
-    const DAZIZEMSG* m = NextResult(pad, start, timeout, &failed);
+    int why = 0;
+    const DAZIZEMSG* m = NextResult(pad, start, timeout, &why);
     if (!m) {
+      if (why == kLinkLost) {
+        if (log) ApiLogText("TolvarinAPIComm: PadCommPutBefehl() returns -22 because the link is lost");
+        return kLinkLost;
+      }
       if (log) {
-        if (failed) ApiLog("TolvarinAPIComm: PadCommPutBefehl() returns -1 because the wait failed, errno", errno);
+        if (why == kWaitBroken) ApiLog("TolvarinAPIComm: PadCommPutBefehl() returns -1 because the wait failed, errno", errno);
         else ApiLog("TolvarinAPIComm: PadCommPutBefehl() returns -1 because of a timeout, ms", static_cast<int>(timeout));
       }
       return -1;
@@ -78,9 +108,13 @@ int AwaitParameter(PadDesk* pad, uint8_t id, uint8_t* out, int out_size, bool sk
   const uint32_t timeout = CommandTimeout(pad);
   const uint32_t start = platform::TickCount();
   for (;;) {
-    bool failed = false;
-    const DAZIZEMSG* m = NextResult(pad, start, timeout, &failed);
+    int why = 0;
+    const DAZIZEMSG* m = NextResult(pad, start, timeout, &why);
     if (!m) {
+      if (why == kLinkLost) {
+        ApiLog(std::string("TolvarinAPIComm: ") + name + "() returns -22 because the link is lost, parameter", id);
+        return kLinkLost;
+      }
       ApiLog(std::string("TolvarinAPIComm: ") + name + "() returns -1 because no answer came for parameter", id);
       return -1;
     }
@@ -142,6 +176,8 @@ DAZIZEMSG MakeMsg(std::initializer_list<uint8_t> bytes) {
 
 int PadCommPutMsg(PadDesk* pad, const DAZIZEMSG* msg) {
   if (!pad || !msg || msg->len < 0 || msg->len > static_cast<int>(sizeof msg->msg)) return -1;
+  LinkGuard guard(pad->link.linklock);
+  if (const int usable = LinkUsable(pad); usable != 0) return usable;
   if (pad->info.contype < 0) return -1;  // USB and IP transports are not part of this build
   uint8_t frame[kMaxFrame];
   const int n = SerialBuildFrame(frame, msg->msg, msg->len);
@@ -149,6 +185,8 @@ int PadCommPutMsg(PadDesk* pad, const DAZIZEMSG* msg) {
 }
 
 const DAZIZEMSG* PadCommGetResultMsg(PadDesk* pad) {
+  if (!pad) return nullptr;
+  LinkGuard guard(pad->link.linklock);
   if (!LinkOpen(pad)) return nullptr;
   LinkState& l = pad->link;
   MsgRing& ring = *l.resultmsgq;
@@ -179,7 +217,9 @@ int PadCommPutF8Befehl(PadDesk* pad, const DAZIZEMSG* msg, DAZIZEMSG* result, ui
 }
 
 int PadCommReadParameter(PadDesk* pad, uint8_t id, uint8_t* out, int out_size) {
-  if (!LinkOpen(pad)) return -1;
+  if (!pad) return -1;
+  LinkGuard guard(pad->link.linklock);
+  if (const int usable = LinkUsable(pad); usable != 0) return usable;
   DrainResults(pad);
   const DAZIZEMSG m = MakeMsg({NT_PARAMLESEN, id});
   const int w = PadCommPutMsg(pad, &m);
@@ -193,7 +233,9 @@ int PadCommWriteParameter(PadDesk* pad, uint8_t id, const uint8_t* value, int n,
     ApiLog("TolvarinAPIComm: PadCommWriteParameter() returns -1 because n =", n);
     return -1;
   }
-  if (!LinkOpen(pad)) return -1;
+  if (!pad) return -1;
+  LinkGuard guard(pad->link.linklock);
+  if (const int usable = LinkUsable(pad); usable != 0) return usable;
   DrainResults(pad);
   DAZIZEMSG m{};
   m.msg[0] = NT_PARAMSCHREIBEN;
@@ -224,6 +266,8 @@ int PadCommWriteLong(PadDesk* pad, uint8_t id, uint32_t value, uint32_t* reply_v
 
 int PadCommPutBufferedMsg(PadDesk* pad, const DAZIZEMSG* msg) {
   if (!pad || !msg) return -1;
+  LinkGuard guard(pad->link.linklock);
+  if (const int usable = LinkUsable(pad); usable != 0) return usable;
   LinkState& l = pad->link;
   if (!l.xmitbuf) return PadCommPutMsg(pad, msg);
   if (pad->info.contype < 0) return -1;  // USB and IP buffering come with those transports
@@ -241,8 +285,13 @@ int PadCommPutBufferedMsg(PadDesk* pad, const DAZIZEMSG* msg) {
 
 int PadCommFlushMsgBuffer(PadDesk* pad) {
   if (!pad) return -1;
+  LinkGuard guard(pad->link.linklock);
   LinkState& l = pad->link;
   if (!l.xmitbuf || l.xmitbuflen == 0) return 0;
+  if (const int usable = LinkUsable(pad); usable != 0) {
+    l.xmitbuflen = 0;
+    return usable;
+  }
   const LinkSettings& s = Settings();
   const uint32_t pause = IsUsbFamilyMember(pad) ? s.vcomimagexmitbufpause.load() : s.comimagexmitbufpause.load();
   // Enough time for the bytes at the port's rate, plus a fixed margin.
@@ -253,4 +302,10 @@ int PadCommFlushMsgBuffer(PadDesk* pad) {
   if (elapsed < pause) platform::SleepMs(pause - elapsed);
   l.xmitbuflen = 0;
   return ret;
+}
+
+void PadCommDiscardMsgBuffer(PadDesk* pad) {
+  if (!pad) return;
+  LinkGuard guard(pad->link.linklock);
+  pad->link.xmitbuflen = 0;
 }

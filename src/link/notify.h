@@ -11,8 +11,16 @@ namespace vx::link {
 // posts `message` (wParam = the pad's index) if a window was given.
 void Notify(PadDesk* pad, platform::Event* event, uint32_t message, intptr_t lparam);
 
-// The serial stand-in for a device-removal notification: marks the pad
-// detached and, unless suppressed, signals its disconnect target.
+// Makes every exchange that waits on the pad's link, and every later one,
+// end at once with -22 (until the link is opened again).
+void MarkLinkLost(PadDesk* pad);
+
+// The pad is gone, whoever noticed it first (the read thread's hang-up or
+// read error, the device watch's removal, a command that had to reset the
+// pad): marks the link lost and the pad detached and, the first time only
+// (until an arrival clears detachflag) and unless suppressed, signals the
+// opener's disconnect target. Takes no lock of the link, so a thread that
+// holds one may call it.
 void ReportDisconnect(PadDesk* pad);
 
 }  // namespace vx::link

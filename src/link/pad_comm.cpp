@@ -3,6 +3,7 @@
 #include "link/api_log.h"
 #include "link/link_hooks.h"
 #include "link/msg_preproc.h"
+#include "link/notify.h"
 #include "link/pad_model.h"
 #include "link/serial_link.h"
 
@@ -95,6 +96,10 @@ int OpenPadComm(PadDesk* pad, int share) {
     }
     return fail(-19);
   }
+  // Published under the link lock: a close in another thread sees either
+  // no link at all or a whole one.
+  std::lock_guard linkguard(l.linklock);
+  l.linklost.store(0);
   std::atomic_ref<uint32_t>(pad->info.openflag).store(1);
   return 0;
 }
@@ -103,7 +108,12 @@ void ClosePadComm(PadDesk* pad) {
   if (!pad) return;
   LinkState& l = pad->link;
   CryptoState& c = pad->crypto;
-  const bool was_open = l.recvmsgq != nullptr;
+  // An exchange waiting on this link in another thread lets go of it at once.
+  if (IsOpen(pad)) MarkLinkLost(pad);
+  std::lock_guard linkguard(l.linklock);
+  // Whoever came first has closed it; an open that failed undid its own steps.
+  if (!IsOpen(pad)) return;
+  ApiLog("TolvarinAPIComm: ClosePadComm() closes the link of pad", static_cast<int>(pad->info.index));
   l.preprocthread.Stop(&l.preprocexitevent);
   c.keygenthread.Stop(&c.keygenstop);
   l.resultmsgq.reset();
@@ -114,10 +124,8 @@ void ClosePadComm(PadDesk* pad) {
     std::lock_guard guard(l.hotspotlock);
     l.lasttick = kPenUpTick;
   }
-  if (was_open) {
-    CloseTransport(pad);
-    if (auto unshare = Hooks().unsharepadinfo.load()) unshare(pad);
-  }
+  CloseTransport(pad);
+  if (auto unshare = Hooks().unsharepadinfo.load()) unshare(pad);
   l.recvmsgq.reset();
   std::atomic_ref<uint32_t>(pad->info.openflag).store(0);
 }

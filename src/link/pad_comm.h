@@ -10,13 +10,21 @@
 // Internal status codes of the link layer.
 inline constexpr int kLinkNotPresent = -1024;  // no pad there / transport not available
 inline constexpr int kLinkBusy = -1025;        // device used by someone else
+// The pad is gone: its link was lost or closed meanwhile (a public code).
+inline constexpr int kLinkLost = -22;
 
 // Opens the transport selected by contype, the rings and the preprocessing
 // thread. `share` 1 also publishes the pad to other processes.
 int OpenPadComm(PadDesk* pad, int share);
 // Stops the threads, closes the transport and frees the link's memory.
-// Harmless on a pad whose link is not open.
+// Safe from any thread and in any order with other closes and exchanges: an
+// exchange waiting in another thread ends with -22 first, and only the first
+// close of an open link does anything.
 void ClosePadComm(PadDesk* pad);
+
+// The exchanges below hold the pad's link lock while they run. On a pad
+// whose link is lost or was closed meanwhile they return -22 at once (a
+// waiting one as soon as the loss is known); -1 on a link never opened.
 
 // Sends one message without waiting (2000 ms write timeout).
 int PadCommPutMsg(PadDesk* pad, const DAZIZEMSG* msg);
@@ -42,6 +50,8 @@ int PadCommWriteLong(PadDesk* pad, uint8_t id, uint32_t value, uint32_t* reply_v
 // transmit buffer and writes them in blocks.
 int PadCommPutBufferedMsg(PadDesk* pad, const DAZIZEMSG* msg);
 int PadCommFlushMsgBuffer(PadDesk* pad);
+// Drops what is buffered and not yet sent (a transfer that failed midway).
+void PadCommDiscardMsgBuffer(PadDesk* pad);
 
 namespace vx::link {
 

@@ -161,6 +161,17 @@ inline constexpr int kHotspots = 100;
 inline constexpr uint32_t kPenUpTick = 0x80000000u;
 
 struct LinkState {
+  // Serialises opening, closing and every exchange on the link, so that a
+  // link closed by one thread (the device watch, the pad event thread, the
+  // application) is never used or freed under another. Taken after the
+  // global lock, never before it; the link's own threads never take it.
+  platform::CriticalSection linklock;
+  // Set once the pad is known gone (hang-up, read error, removal, a pad that
+  // had to be reset) or the link is being closed: every exchange that waits
+  // on the link, and every later one, ends at once with -22. Cleared by the
+  // next open.
+  std::atomic<int32_t> linklost{0};
+
   // Receive ring: the transport's read thread produces, the preprocessing
   // thread consumes. Result ring: the preprocessing thread produces, the
   // command caller consumes. Both live in the private heap while open.
@@ -281,7 +292,12 @@ inline bool IsDetached(PadDesk* pad) {
 inline void SetDetached(PadDesk* pad, bool detached) {
   std::atomic_ref<uint32_t>(pad->info.detachflag).store(detached ? 1u : 0u);
 }
+// Sets detachflag; true when it was clear before (the pad went away just now).
+inline bool MarkDetached(PadDesk* pad) {
+  return std::atomic_ref<uint32_t>(pad->info.detachflag).exchange(1u) == 0;
+}
 inline bool IsOpen(PadDesk* pad) { return std::atomic_ref<uint32_t>(pad->info.openflag).load() != 0; }
+inline bool IsLinkLost(PadDesk* pad) { return pad->link.linklost.load() != 0; }
 // The display scroll position the pad reported last.
 inline void SetScrollPosition(PadDesk* pad, int32_t x, int32_t y) {
   std::lock_guard guard(pad->link.hotspotlock);

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include "core/pad_list.h"
 #include "core_test_util.h"
+#include "link/api_log.h"
 #include "link/pad_comm.h"
 #include "pad.h"
 #include "platform/private_heap.h"
@@ -23,10 +30,36 @@ struct Posted {
   uint32_t message;
   uintptr_t wparam;
 };
+// Posted from the read thread and the device watch as well.
+std::mutex g_postedlock;
 std::vector<Posted> g_posted;
 
 void RecordPost(void* window, uint32_t message, uintptr_t wparam, intptr_t) {
+  std::lock_guard guard(g_postedlock);
   g_posted.push_back({window, message, wparam});
+}
+
+size_t PostedCount() {
+  std::lock_guard guard(g_postedlock);
+  return g_posted.size();
+}
+
+// Every file of `dir`, read whole.
+std::string ReadFiles(const std::filesystem::path& dir) {
+  std::string all;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(entry.path());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    all += ss.str();
+  }
+  return all;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
 }
 
 class DeviceWatchTest : public ::testing::Test {
@@ -133,6 +166,84 @@ TEST_F(DeviceWatchTest, RemovingAnOpenSerialPadClosesItsLink) {
   EXPECT_FALSE(link::IsOpen(pad));
   EXPECT_TRUE(link::IsDetached(pad));
   EXPECT_TRUE(disconnect_.IsSet());
+}
+
+// A USB-serial pad's unplug is seen twice, as the read thread's hang-up and
+// as the device watch's removal, while the application waits on an
+// exchange and may be closing the pad itself. In every order the waiting
+// exchange ends with -22 at once (not after its 10 s), the opener is told
+// once and the link is closed once.
+TEST_F(DeviceWatchTest, UnplugSeenTwiceClosesOnceAndTellsOnce) {
+  vxsim::Pad simpad(vxsim::PadConfig{});
+  vxsim::SerialServer server(simpad);
+  testing::TempDir dir("watchtwice");
+  testing::TempDir logdir("watchtwice-log");
+  const std::string path = (dir.path() / "pad0").string();
+  std::string error;
+  ASSERT_TRUE(server.Start(path, &error)) << error;
+  PadDesk* pad = Add(7, platform::ToUtf16(path).c_str(), u"COM7");
+  pad->info.modelnumber = 12;
+  pad->transport.baudrate = 115200;
+  ASSERT_TRUE(link::OpenApiLog(platform::ToUtf16(logdir.path().string())));
+
+  using Clock = std::chrono::steady_clock;
+  constexpr int kRounds = 12;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 0) {
+      ASSERT_TRUE(server.Replug(&error)) << error;
+    }
+    EXPECT_EQ(HandleDeviceChange(Change(DeviceChange::Kind::Arrival, path.c_str())), 1);
+    disconnect_.Reset();
+    {
+      std::lock_guard guard(g_postedlock);
+      g_posted.clear();
+    }
+    ASSERT_EQ(OpenPadComm(pad, 0), 0);
+    uint32_t model = 0;
+    ASSERT_EQ(PadCommReadLong(pad, 31, &model), 0);  // the link works
+
+    int waited = 0;
+    Clock::duration waitedFor{};
+    std::thread exchange([&] {
+      DAZIZEMSG reply{};
+      const auto start = Clock::now();
+      waited = PadCommPutBefehl(pad, nullptr, &reply, 10000);  // no answer is coming
+      waitedFor = Clock::now() - start;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The three sides start in an order and with delays that change per round.
+    const bool appCloses = round % 2 == 0;
+    const int delay[3] = {round % 3, (round + 1) % 3, (round + 2) % 3};
+    std::thread hangup([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay[0]));
+      server.Unplug();
+    });
+    std::thread removal([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay[1]));
+      HandleDeviceChange(Change(DeviceChange::Kind::Removal, path.c_str()));
+    });
+    std::thread close([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay[2]));
+      if (appCloses) ClosePadComm(pad);
+    });
+    hangup.join();
+    removal.join();
+    close.join();
+    exchange.join();
+
+    EXPECT_EQ(waited, -22);
+    EXPECT_LT(waitedFor, std::chrono::milliseconds(3000));
+    EXPECT_FALSE(link::IsOpen(pad));
+    EXPECT_TRUE(link::IsDetached(pad));
+    EXPECT_TRUE(disconnect_.IsSet());
+    EXPECT_EQ(PostedCount(), 1u);
+    EXPECT_EQ(PadCommReadLong(pad, 31, &model), -22);
+    ClosePadComm(pad);  // once more: nothing left to do
+  }
+  link::CloseApiLog();
+  EXPECT_EQ(Occurrences(ReadFiles(logdir.path()), "ClosePadComm() closes the link of pad"),
+            static_cast<size_t>(kRounds));
 }
 
 TEST_F(DeviceWatchTest, ThreadStartsAndStopsOnItsExitEvent) {

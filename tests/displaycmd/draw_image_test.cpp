@@ -214,12 +214,18 @@ TEST_F(DrawImageTest, EarlyMorvaWithoutCompletionIsResetAndCutOff) {
   });
   TestImage img(8, 1, 1, 0xFF);
   EXPECT_EQ(APIDrawImage(index_, 0, 0, &img.bmp), -22);
-  EXPECT_FALSE(vx::link::IsOpen(pad_));
+  // The link is reported lost, not torn down under its threads: it stays
+  // open for whoever closes it, and every later command is refused at once.
+  EXPECT_TRUE(vx::link::IsOpen(pad_));
+  EXPECT_TRUE(vx::link::IsLinkLost(pad_));
   EXPECT_TRUE(vx::link::IsDetached(pad_));
   EXPECT_EQ(pad_->open.suppressdisconnect.load(), 1);
   EXPECT_EQ(SentOfType(0x85).size(), 0u);
   EXPECT_EQ(Sent(3).back(), Msg{0x80});  // the reset
-  EXPECT_EQ(APIDrawImage(index_, 0, 0, &img.bmp), -5);
+  EXPECT_EQ(APIDrawImage(index_, 0, 0, &img.bmp), -22);
+  ClosePadComm(pad_);
+  EXPECT_FALSE(vx::link::IsOpen(pad_));
+  EXPECT_EQ(APIDrawImage(index_, 0, 0, &img.bmp), -22);  // detached until found again
 }
 
 TEST_F(DrawImageTest, HeaderRepliesDecideBeforeAnyData) {

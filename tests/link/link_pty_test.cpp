@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "link/api_log.h"
 
@@ -270,9 +271,35 @@ TEST_F(PtyLinkTest, HangUpMarksThePadDetachedAndSignalsDisconnect) {
   peer.reset();  // the cable is pulled
   EXPECT_TRUE(disconnect.Wait(3000));
   EXPECT_TRUE(IsDetached(pad_.get()));
-  // Writing now fails, and closing still works.
+  // Writing and exchanging now fail at once as a lost pad, and closing still works.
   const DAZIZEMSG m = MakeMsg({0x83});
-  EXPECT_EQ(PadCommPutMsg(pad_.get(), &m), -1);
+  EXPECT_EQ(PadCommPutMsg(pad_.get(), &m), -22);
+  DAZIZEMSG reply{};
+  EXPECT_EQ(PadCommPutBefehl(pad_.get(), &m, &reply, 10000), -22);
+  ClosePadComm(pad_.get());
+  EXPECT_FALSE(IsOpen(pad_.get()));
+}
+
+// A parameter read that waits for an answer when the cable is pulled ends
+// with -22 as soon as the read thread sees the hang-up, not after its timeout.
+TEST_F(PtyLinkTest, HangUpEndsAWaitingExchangeAtOnce) {
+  auto peer = std::make_unique<PtyPad>([](const Msg&) { return std::vector<Msg>{}; });  // never answers
+  pad_ = MakePad(peer->path(), 7);
+  pad_->info.modelnumber = 32;  // a Bryla: 10 s for an answer
+  ASSERT_EQ(OpenPadComm(pad_.get(), 0), 0);
+  int status = 0;
+  Clock::duration took{};
+  std::thread reader([&] {
+    uint8_t out[8] = {};
+    const auto start = Clock::now();
+    status = PadCommReadParameter(pad_.get(), 31, out, sizeof out);
+    took = Clock::now() - start;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  peer.reset();
+  reader.join();
+  EXPECT_EQ(status, -22);
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
 }
 
 TEST_F(PtyLinkTest, CloseRestoresThePortSettings) {

@@ -57,31 +57,70 @@ TEST_F(OpenTest, OpenParameterVersions) {
   }
 }
 
-// Closing lets go of the application's handles: the pad's device going
-// away afterwards signals none of them.
+// Closing lets go of the application's handles, whichever way the pad is
+// closed: the application's close, SimpleClosePad (as the disconnection
+// handler uses it after a hang-up), or SimpleClosePad after the device
+// watch closed the link of the removed pad. The pad's device going away
+// (again) afterwards signals none of them.
 TEST_F(OpenTest, ClosedPadNoLongerSignalsTheOpenersHandles) {
+  enum class Way { kApiClose, kHangUpThenSimpleClose, kRemovalThenSimpleClose };
+  struct Case {
+    const char* name;
+    Way way;
+    int closed;  // what the close returns
+  } cases[] = {
+      {"APIClosePad", Way::kApiClose, 0},
+      {"hang-up, SimpleClosePad", Way::kHangUpThenSimpleClose, 0},
+      {"removal, SimpleClosePad", Way::kRemovalThenSimpleClose, -5},
+  };
   AddSim(Config(16, 1, 40), "COM7");
-  ASSERT_EQ(EnumerateCom({u"COM7"}), 0);
-  PadDesk* pad = core::GetPadDesk(0);
-  ASSERT_NE(pad, nullptr);
-  platform::Event disconnect{platform::Event::Mode::kManualReset}, hotspot, scroll, keypad, points;
-  int window = 0;
-  core::OpenPadParamsV4 params{4, &disconnect, &hotspot, &scroll, &keypad, &points, &window, 11, 12, 13, 14, 15, 18, 17, 16, 1};
-  ASSERT_EQ(core::APIOpenPad(0, &params), 0);
-  ASSERT_EQ(core::APIClosePad(0), 0);
-  const link::OpenParams& o = pad->open;
-  EXPECT_EQ(o.disconnectevent, nullptr);
-  EXPECT_EQ(o.hotspotevent, nullptr);
-  EXPECT_EQ(o.scrollevent, nullptr);
-  EXPECT_EQ(o.keypadevent, nullptr);
-  EXPECT_EQ(o.newpointsevent, nullptr);
-  EXPECT_EQ(o.window, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!Server().plugged()) {
+      ASSERT_TRUE(Server().Replug());
+    }
+    ASSERT_EQ(EnumerateCom({u"COM7"}), 0);
+    PadDesk* pad = core::GetPadDesk(0);
+    ASSERT_NE(pad, nullptr);
+    platform::Event disconnect{platform::Event::Mode::kManualReset}, hotspot, scroll, keypad, points;
+    int window = 0;
+    core::OpenPadParamsV4 params{4, &disconnect, &hotspot, &scroll, &keypad, &points, &window, 11, 12, 13, 14, 15, 18, 17, 16, 1};
+    ASSERT_EQ(core::APIOpenPad(0, &params), 0);
+    platform::DeviceChange change;
+    change.devnode = platform::ToUtf8(std::u16string(pad->transport.devicepath.begin(), pad->transport.devicepath.end()));
+    switch (c.way) {
+      case Way::kApiClose:
+        EXPECT_EQ(core::APIClosePad(0), c.closed);
+        break;
+      case Way::kHangUpThenSimpleClose:
+        Server().Unplug();
+        ASSERT_TRUE(disconnect.Wait(3000));
+        EXPECT_EQ(core::SimpleClosePad(0), c.closed);
+        break;
+      case Way::kRemovalThenSimpleClose:
+        change.kind = platform::DeviceChange::Kind::Removal;
+        EXPECT_EQ(core::HandleDeviceChange(change), 1);
+        EXPECT_TRUE(disconnect.IsSet());
+        EXPECT_FALSE(link::IsOpen(pad));
+        EXPECT_EQ(core::SimpleClosePad(0), c.closed);
+        break;
+    }
+    const link::OpenParams& o = pad->open;
+    EXPECT_EQ(o.disconnectevent, nullptr);
+    EXPECT_EQ(o.hotspotevent, nullptr);
+    EXPECT_EQ(o.scrollevent, nullptr);
+    EXPECT_EQ(o.keypadevent, nullptr);
+    EXPECT_EQ(o.newpointsevent, nullptr);
+    EXPECT_EQ(o.window, nullptr);
 
-  platform::DeviceChange removal;
-  removal.kind = platform::DeviceChange::Kind::Removal;
-  removal.devnode = platform::ToUtf8(std::u16string(pad->transport.devicepath.begin(), pad->transport.devicepath.end()));
-  EXPECT_EQ(core::HandleDeviceChange(removal), 1);
-  EXPECT_FALSE(disconnect.IsSet());
+    // The device comes back and goes (again): nobody is told.
+    disconnect.Reset();
+    change.kind = platform::DeviceChange::Kind::Arrival;
+    EXPECT_EQ(core::HandleDeviceChange(change), 1);
+    change.kind = platform::DeviceChange::Kind::Removal;
+    EXPECT_EQ(core::HandleDeviceChange(change), 1);
+    EXPECT_FALSE(disconnect.IsSet());
+  }
 }
 
 TEST_F(OpenTest, RefusedOpenParameters) {

@@ -9,6 +9,7 @@
 #include "commands/msg_bytes.h"
 #include "commands/pad_access.h"
 #include "core/config_record.h"
+#include "link/notify.h"
 #include "link/pad_comm.h"
 
 namespace vx::commands {
@@ -29,15 +30,16 @@ int EncodeForDrawing(const PadDesk* pad, const BITMAP& bmp, int32_t x, PadImage&
 }
 
 // The pad did not confirm the drawn image. Early Morva firmware is stuck in
-// the transfer then: it is reset and the descriptor marked gone, so that the
-// pad is opened anew.
+// the transfer then: it is reset and its link reported lost without telling
+// the opener (the controller lets go of the pad itself when it sees -22), so
+// that the pad is found and opened anew.
 int DrawNotCompleted(PadDesk* pad, const DAZIZEMSG& reply) {
+  if (vx::link::IsLinkLost(pad)) return PadLogReturns(kName, kStatusPadGone);
   if (IsMorva(pad) && !FwAtLeast(pad, 1, 20)) {
     const DAZIZEMSG reset = NewMsg(0x80, 1);
     PadCommPutMsg(pad, &reset);
-    std::atomic_ref<uint32_t>(pad->info.openflag).store(0);
-    vx::link::SetDetached(pad, true);
     pad->open.suppressdisconnect.store(1);
+    vx::link::ReportDisconnect(pad);
     return PadLogReturns(kName, kStatusPadGone);
   }
   if (IsMorva(pad) || IsBryla(pad) || IsTrell(pad)) {

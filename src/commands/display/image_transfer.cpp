@@ -40,12 +40,12 @@ int SendImageData(PadDesk* pad, const PadImage& image, const ImageDataForm& form
     if (PadCommPutBufferedMsg(pad, &m) != 0) {
       // What is still buffered belongs to this failed image; it must not go
       // out in front of the next transfer's data.
-      pad->link.xmitbuflen = 0;
-      return kStatusProtocol;
+      PadCommDiscardMsgBuffer(pad);
+      return vx::link::IsLinkLost(pad) ? kStatusPadGone : kStatusProtocol;
     }
     wait += 30;
   }
-  if (PadCommFlushMsgBuffer(pad) != 0) return kStatusProtocol;
+  if (PadCommFlushMsgBuffer(pad) != 0) return vx::link::IsLinkLost(pad) ? kStatusPadGone : kStatusProtocol;
   *waitMs = wait;
   return kStatusOk;
 }
