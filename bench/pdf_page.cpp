@@ -23,6 +23,7 @@
 #include <poppler-page.h>
 
 #include "VXPadLib.h"
+#include "common/hand_written_pdf.h"
 #include "pad.h"
 #include "platform/pdf/pdf_library.h"
 #include "serial_server.h"
@@ -54,22 +55,7 @@ std::string A4Pdf() {
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
   };
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
-    out += entry;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return pdftest::AssemblePdf(objects);
 }
 
 // A simulated Faxon on a pseudo-terminal, opened, with the A4 document

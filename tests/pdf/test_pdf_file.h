@@ -2,9 +2,11 @@
 // A small PDF written by hand: page 1 is 300 x 200 points with coloured
 // boxes, a frame and a line of text; page 2 is 200 x 400 points with three
 // boxes (one dark), turned by 90 degrees (shown 400 wide and 200 high).
-#include <cstdio>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "common/hand_written_pdf.h"
 
 namespace pdftest {
 
@@ -29,21 +31,7 @@ inline std::vector<uint8_t> TwoPagePdf() {
       "<< /Length " + std::to_string(page2.size()) + " >>\nstream\n" + page2 + "endstream",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
   };
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
+  const std::string out = AssemblePdf(objects);
   return std::vector<uint8_t>(out.begin(), out.end());
 }
 
