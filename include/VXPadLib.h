@@ -260,6 +260,13 @@ VXPAD_EXPORT(int, VXDisplaySetStandbyImageFromFileEx, (const VXWCHAR* path, int 
  * off. Returns the number of slides. */
 VXPAD_EXPORT(int, VXDisplayConfigSlideShow, (const VXWCHAR* slides, int durationMs))
 VXPAD_EXPORT(int, VXDisplayConfigSlideShowEx, (const VXWCHAR* slides, const VXWCHAR* durations))
+/* The open pad's image stores (an addition of this build, for tools that
+ * list them). Store -1: returns the number of stores. Otherwise returns the
+ * store's display target number and sets *state: 1 full-size store (else
+ * display-size), 2 write-protected, 4 the pad holds a picture in it, 8 the
+ * standby store; owner (room for 256 characters, may be NULL) gets the
+ * application VXPadStores.ini gives the store to, or an empty text. */
+VXPAD_EXPORT(int, VXDisplayGetStoreInfo, (int store, int* state, VXWCHAR* owner))
 
 /* ---- Bitmaps ------------------------------------------------------------ */
 /* HBITMAP is an opaque handle to a device-independent bitmap owned by the

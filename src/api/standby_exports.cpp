@@ -51,4 +51,12 @@ int VXDisplayConfigSlideShowEx_stdcall(const VXWCHAR* slides, const VXWCHAR* dur
   return VXDisplayConfigSlideShowEx(slides, durations);
 }
 
+int VXDisplayGetStoreInfo(int store, int* state, VXWCHAR* owner) {
+  return Requiring(
+      [&](CVXPadLib& pad) { return pad.DisplayGetStoreInfo(store, state, reinterpret_cast<char16_t*>(owner)); });
+}
+int VXDisplayGetStoreInfo_stdcall(int store, int* state, VXWCHAR* owner) {
+  return VXDisplayGetStoreInfo(store, state, owner);
+}
+
 }  // extern "C"

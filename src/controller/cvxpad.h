@@ -398,6 +398,13 @@ class CVXPad {
   // followed by a separator. The number of slides, or an error.
   int DisplayConfigSlideShowEx(const char16_t* slides, const char16_t* durations);
   int DisplayConfigSlideShow(const char16_t* slides, int durationMs);
+  // Store `store` of the open pad: *state gets kStore* bits, `owner` (room
+  // for kStoreOwnerChars, may be null) the owning application of the owner
+  // table or an empty text; the result is the store's target number. Store
+  // -1 gives the number of stores.
+  static constexpr int kStoreFullSize = 1, kStoreProtected = 2, kStoreHoldsImage = 4, kStoreStandby = 8;
+  static constexpr int kStoreOwnerChars = 256;
+  int DisplayGetStoreInfo(int store, int* state, char16_t* owner);
   // The pad interface's store operations (controller codes).
   int ReserveStore(int type, int ignoreProtection);
   int GetLockState(int store, uint32_t* value);
