@@ -311,6 +311,14 @@ TEST_F(ReservationTest, ProtectedStoreIsRefusedUnlessProtectionIsIgnored) {
   EXPECT_EQ(Reserve(u"A"), 1);
 }
 
+// A row of VXPadStores.ini with a name but no valid count (-1) owns no
+// store; the row after it starts one store early, as the table reads.
+TEST_F(ReservationTest, RowWithoutCountOwnsNothing) {
+  Controller()->Standby().SetOwners({{u"A", 0, -1}, {u"B", -1, 3}});
+  EXPECT_EQ(Reserve(u"A"), 1);
+  EXPECT_EQ(Reserve(u"B"), DisplayStore(0));
+}
+
 TEST_F(ReservationTest, TypeOutsideTheTwoGivesInvalidArgument) {
   EXPECT_EQ(Reserve(u"A", -3), -103);
   EXPECT_EQ(Reserve(u"A", 0), -103);
