@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "controller/display/display_mirror.h"
+#include "controller/standby/standby_stores.h"
 
 namespace vx::controller {
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "controller/cvxpad.h"
 #include "controller/display/pad_family.h"
+#include "controller/status.h"
 
 namespace vx::controller {
 
@@ -44,6 +46,54 @@ std::array<uint8_t, 2> StandbyStores::Pair(int store, int ms) {
 bool StandbyStores::TakesPairs(const PadInfo& info) {
   return (family::Morva(info) && info.fwmajor == 2 && info.fwminor > 0) ||
          (family::Trell(info) && family::Fw(info, 0, 11)) || family::Faxon(info);
+}
+
+int StandbyStores::ReserveStore(CVXPad& pad, DisplayMirror& mirror, const std::u16string& appName, int type,
+                                bool ignoreProtection) const {
+  LogScope scope(pad, "CVXPad::ReserveStore()", "begins; nType =", type);
+  // Internal step: the caller gets the controller code.
+  auto done = [&](int result) {
+    scope.Return(result);
+    return result;
+  };
+  if (type != kTargetReserveDisplaySize && type != kTargetReserveAny) return done(kCtlInvalidArgument);
+  const PadInfo& p = mirror.Info();
+  const DisplayTargetTable& t = mirror.Table();
+  const bool byOwner = (type == kTargetReserveDisplaySize && !family::Bryla(p)) ||
+                       (type == kTargetReserveAny && (family::Trell(p) || family::Faxon(p)));
+  auto isProtected = [&](int store) {
+    uint32_t locked = 0;
+    return !ignoreProtection && mirror.GetLockState(store, &locked) == 0 && locked != 0;
+  };
+  if (byOwner) {
+    for (int n = t.fullStores; n < t.totalStores; ++n) {
+      CStoreBitmap* s = mirror.Store(n);
+      if (s == nullptr || s->Mode() == 1 || isProtected(n)) continue;
+      const int displayIndex = n - t.fullStores;
+      const StoreOwner* owner = nullptr;
+      for (const StoreOwner& o : owners_) {
+        if (displayIndex >= o.first && displayIndex < o.first + o.count) {
+          owner = &o;
+          break;
+        }
+      }
+      pad.LogValue(scope.Name(), "current AppName", appName);
+      pad.LogValue(scope.Name(), "store owner:", owner ? owner->appName : std::u16string());
+      if (owner && owner->appName.substr(0, 256) == appName.substr(0, 256)) {
+        s->SetMode(2);
+        return done(t.firstStoreTarget + n);
+      }
+      s->SetMode(3);
+    }
+  } else {
+    for (int n = 0; n < t.totalStores; ++n) {
+      CStoreBitmap* s = mirror.Store(n);
+      if (s == nullptr || s->Mode() != 0 || isProtected(n)) continue;
+      s->SetMode(2);
+      return done(t.firstStoreTarget + n);
+    }
+  }
+  return done(kTargetBackground);
 }
 
 }  // namespace vx::controller

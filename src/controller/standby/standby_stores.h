@@ -14,6 +14,16 @@
 
 namespace vx::controller {
 
+class CVXPad;
+
+// One entry of the store owner table: `count` display-size stores from
+// `first` (counted among the display-size stores) belong to `appName`.
+struct StoreOwner {
+  std::u16string appName;
+  int first = 0;
+  int count = 0;
+};
+
 class StandbyStores {
  public:
   // Slide durations are limited to this range (milliseconds).
@@ -27,6 +37,16 @@ class StandbyStores {
   // The owner table of the configuration; copied into each mirror built.
   const std::vector<StoreOwner>& Owners() const { return owners_; }
   void SetOwners(std::vector<StoreOwner> owners) { owners_ = std::move(owners); }
+
+  // A store of the open pad (`mirror`) for application `appName` to draw
+  // into: type -1 one of the application's display-size stores in the owner
+  // table (any free store on a Bryla), type -2 any free store (the
+  // application's on Trell and Faxon); protected stores are passed over
+  // unless `ignoreProtection`. The store's target number, or 1 (the
+  // background memory) when none qualifies; stores passed over as another
+  // application's get mode 3. Logs under `pad`'s "CVXPad::ReserveStore()".
+  int ReserveStore(CVXPad& pad, DisplayMirror& mirror, const std::u16string& appName, int type,
+                   bool ignoreProtection) const;
 
   // The store that holds the standby picture: the first display-size store,
   // or store 0 on pads without display-size stores (Varen, Quil, Morva1).

@@ -9,9 +9,7 @@ namespace vx::controller {
 int CVXPad::ReserveStore(int type, int ignoreProtection) {
   if (const int status = CheckOpen()) return status;
   if (!display_) return kCtlResource;
-  display_->appName = AppName();
-  display_->storeOwners = standby_.Owners();
-  return display_->ReserveStore(type, ignoreProtection == 1);
+  return standby_.ReserveStore(*this, *display_, AppName(), type, ignoreProtection == 1);
 }
 
 int CVXPad::GetLockState(int store, uint32_t* value) {
