@@ -327,7 +327,8 @@ bool Pad::Idle() {
 
 Surface Pad::ScreenLocked(const PadState& st) const {
   const ModelInfo& m = st.info;
-  if (const int64_t idleMs = IdleMsLocked(); idleMs >= 0) return IdleScreenLocked(st, idleMs);
+  // A pad taking a signature is driven, however long the signer takes.
+  if (const int64_t idleMs = IdleMsLocked(); idleMs >= 0 && !st.capturing) return IdleScreenLocked(st, idleMs);
   Surface screen(m.visWidth, m.visHeight, !m.colour());
   if (st.displays.empty()) return screen;
   const Surface& shown = st.displays[std::min<size_t>(st.showDisplay, st.displays.size() - 1)];
