@@ -239,6 +239,35 @@ VXPAD_EXPORT(int, VXDisplayGetScrollSpeed, (void))
 VXPAD_EXPORT(int, VXDisplaySetRotation, (int degrees))
 VXPAD_EXPORT(int, VXDisplayGetRotation, (void))
 
+/* ---- Display family: standby picture and slideshow ------------------------ */
+/* What the pad shows when no application drives it. The standby id is the
+ * hashes of the stores that make it (32 upper-case hexadecimal characters
+ * each, no terminator); returns their number. Two calls as
+ * VXDisplaySaveImageAsStream; a short buffer gets the first characters. */
+VXPAD_EXPORT(int, VXDisplayGetStandbyId, (BYTE* id, int* size))
+/* The picture goes into the pad's standby store (write-protected there). A
+ * NULL picture switches the standby content off. The Ex forms take a
+ * duration in milliseconds: above 0 the picture also runs as a one-slide
+ * show (not on Quil, Morva1 and Bryla pads, which show it anyway). */
+VXPAD_EXPORT(int, VXDisplaySetStandbyImage, (HBITMAP image))
+VXPAD_EXPORT(int, VXDisplaySetStandbyImageEx, (HBITMAP image, int durationMs))
+VXPAD_EXPORT(int, VXDisplaySetStandbyImageFromFile, (const VXWCHAR* path))
+VXPAD_EXPORT(int, VXDisplaySetStandbyImageFromFileEx, (const VXWCHAR* path, int durationMs))
+/* Slides are store numbers, durations milliseconds (100..300000), each
+ * number followed by a separator ("2,3,4,"). With one duration per slide
+ * every slide keeps its own time on pads that allow it; otherwise the first
+ * duration is every slide's. A NULL or empty slide list switches the show
+ * off. Returns the number of slides. */
+VXPAD_EXPORT(int, VXDisplayConfigSlideShow, (const VXWCHAR* slides, int durationMs))
+VXPAD_EXPORT(int, VXDisplayConfigSlideShowEx, (const VXWCHAR* slides, const VXWCHAR* durations))
+/* The open pad's image stores (an addition of this build, for tools that
+ * list them). Store -1: returns the number of stores. Otherwise returns the
+ * store's display target number and sets *state: 1 full-size store (else
+ * display-size), 2 write-protected, 4 the pad holds a picture in it, 8 the
+ * standby store; owner (room for 256 characters, may be NULL) gets the
+ * application VXPadStores.ini gives the store to, or an empty text. */
+VXPAD_EXPORT(int, VXDisplayGetStoreInfo, (int store, int* state, VXWCHAR* owner))
+
 /* ---- Bitmaps ------------------------------------------------------------ */
 /* HBITMAP is an opaque handle to a device-independent bitmap owned by the
  * library. These two functions let an application make one from its own

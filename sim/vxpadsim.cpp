@@ -3,7 +3,7 @@
 //   vxpadsim --model 12 --firmware 2.20 --serial /tmp/pad0 [--pen FILE]
 //            [--baud 2000000] [--autosign] [--screenshot PATH]
 //            [--sample-rate HZ] [--pen-speed FACTOR]
-//            [--dirty] [--stored STORE]... [--protect STORE]...
+//            [--dirty] [--stored STORE]... [--protect STORE]... [--idle-after MS]
 //            [--refuse CMD]... [--refuse-param ID]...
 //   vxpadsim --model 23 --ip PORT ...       (a network pad on 127.0.0.1)
 //
@@ -30,6 +30,7 @@ void Usage() {
                "usage: vxpadsim --model N (--serial PATH | --ip PORT) [--firmware MAJOR.MINOR] [--baud BPS]\n"
                "                [--pen FILE] [--autosign] [--screenshot PATH] [--sample-rate HZ]\n"
                "                [--pen-speed FACTOR] [--dirty] [--stored STORE]... [--protect STORE]...\n"
+               "                [--idle-after MS]\n"
                "                [--refuse CMD]... [--refuse-param ID]...\n");
 }
 
@@ -94,6 +95,9 @@ int main(int argc, char** argv) {
       const char* v = value();
       cfg.penTimeScale = std::strtod(v, &end);
       if (!end || *end || cfg.penTimeScale < 0) return Usage(), 2;
+    } else if (a == "--idle-after") {
+      if (!ParseUnsigned(value(), n)) return Usage(), 2;
+      cfg.idleAfterMs = n;
     } else if (a == "--dirty") {
       cfg.dirty = true;
     } else if (a == "--stored" || a == "--protect") {

@@ -319,6 +319,12 @@ void HandleSlideshow(Pad& pad, PadState& st, const Bytes& msg) {
       for (uint32_t i = 0; i < len && i < 32 && 17 + i < msg.size(); ++i) st.slideList[i] = msg[17 + i];
       for (uint32_t i = 32; i < len && i - 32 < tail.size(); ++i) st.slideList[i] = tail[i - 32];
       st.slideshowRunning = st.slideStartMode != 0;
+      {
+        const ModelInfo& m = st.info;
+        const bool pairModel = (m.family == Family::kTrell && (m.fwMajor > 0 || m.fwMinor >= 11)) ||
+                               m.family == Family::kFaxon;
+        st.slidePairs = GetU32(msg, 1) == 3 || pairModel;
+      }
       return pad.Ack();
     }
     case 4:  // list bytes 32.. of the next configuration

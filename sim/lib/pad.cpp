@@ -1,6 +1,8 @@
 #include "pad.h"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <stdexcept>
 
 #include "pen_encoder.h"
@@ -78,6 +80,10 @@ void Pad::Receive(const Bytes& msg) {
   {
     std::lock_guard<std::mutex> lk(mu_);
     ++st_.commandsHandled;
+    // The host drives the pad again.
+    lastHostMessage_ = std::chrono::steady_clock::now();
+    forcedIdle_ = false;
+    idleAdvanceMs_ = 0;
     if (st_.refusedCommands.count(msg[0])) {
       Ack(result::kRefused);
     } else {
@@ -251,8 +257,78 @@ std::array<uint8_t, 16> Pad::StoreHash(uint32_t n) {
   return n < st_.stores.size() ? st_.stores[n].hash : std::array<uint8_t, 16>{};
 }
 
+int64_t Pad::IdleMsLocked() const {
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  const auto now = std::chrono::steady_clock::now();
+  if (forcedIdle_) return duration_cast<milliseconds>(now - idleSince_).count() + idleAdvanceMs_;
+  if (config_.idleAfterMs == 0) return -1;
+  const int64_t quiet = duration_cast<milliseconds>(now - lastHostMessage_).count();
+  if (quiet < config_.idleAfterMs) return -1;
+  return quiet - config_.idleAfterMs + idleAdvanceMs_;
+}
+
+Surface Pad::IdleScreenLocked(const PadState& st, int64_t idleMs) const {
+  const ModelInfo& m = st.info;
+  // The standby store: the first display-size store, else store 0.
+  uint32_t store = m.displayStores > 0 ? m.fullStores : 0;
+  struct Slide {
+    uint32_t store;
+    int64_t ms;
+  };
+  std::vector<Slide> slides;
+  if (st.slideshowRunning) {
+    if (st.slidePairs) {
+      for (size_t i = 0; i + 1 < st.slideList.size(); i += 2) {
+        const uint8_t b = st.slideList[i];
+        slides.push_back({static_cast<uint32_t>(b & 0x3F), int64_t{st.slideList[i + 1]} * ((b & 0x40) ? 1000 : 100)});
+      }
+    } else {
+      for (uint8_t b : st.slideList) slides.push_back({b, int64_t{st.slideTime}});
+    }
+  }
+  int64_t cycle = 0;
+  for (const Slide& s : slides) cycle += std::max<int64_t>(s.ms, 1);
+  if (cycle > 0) {
+    int64_t t = idleMs % cycle;
+    for (const Slide& s : slides) {
+      const int64_t ms = std::max<int64_t>(s.ms, 1);
+      if (t < ms) {
+        store = s.store;
+        break;
+      }
+      t -= ms;
+    }
+  }
+  Surface screen(m.visWidth, m.visHeight, !m.colour());
+  if (store < st.stores.size()) {
+    screen.Blit(st.stores[store].image,
+                Rect{0, 0, static_cast<int32_t>(m.visWidth), static_cast<int32_t>(m.visHeight)}, 0, 0);
+  }
+  return screen;
+}
+
+void Pad::EnterIdle() {
+  std::lock_guard<std::mutex> lk(mu_);
+  forcedIdle_ = true;
+  idleSince_ = std::chrono::steady_clock::now();
+  idleAdvanceMs_ = 0;
+}
+
+void Pad::AdvanceIdle(uint32_t ms) {
+  std::lock_guard<std::mutex> lk(mu_);
+  idleAdvanceMs_ += ms;
+}
+
+bool Pad::Idle() {
+  std::lock_guard<std::mutex> lk(mu_);
+  return IdleMsLocked() >= 0;
+}
+
 Surface Pad::ScreenLocked(const PadState& st) const {
   const ModelInfo& m = st.info;
+  // A pad taking a signature is driven, however long the signer takes.
+  if (const int64_t idleMs = IdleMsLocked(); idleMs >= 0 && !st.capturing) return IdleScreenLocked(st, idleMs);
   Surface screen(m.visWidth, m.visHeight, !m.colour());
   if (st.displays.empty()) return screen;
   const Surface& shown = st.displays[std::min<size_t>(st.showDisplay, st.displays.size() - 1)];

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -87,6 +88,13 @@ class Pad {
   std::array<uint8_t, 16> StoreHash(uint32_t n);
   // The visible screen: shown memory at the scroll offset, with the overlay.
   Surface Screen();
+  // Idle: no application drives the pad (after PadConfig::idleAfterMs
+  // without a host message, or at once with EnterIdle); the screen shows
+  // the slideshow or the standby store until the host sends again.
+  // AdvanceIdle moves the slideshow's clock on without waiting.
+  void EnterIdle();
+  void AdvanceIdle(uint32_t ms);
+  bool Idle();
   bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
   void SetContentSigning(bool on);
   void AddLogText(const std::string& text);
@@ -102,6 +110,9 @@ class Pad {
   // Starts the configured pen input (script or built-in) after a capture start.
   void ScheduleCapturePen() { captureStartPending_ = true; }
   Surface ScreenLocked(const PadState& st) const;
+  // The milliseconds the pad has been idle, or -1 while the host drives it.
+  int64_t IdleMsLocked() const;
+  Surface IdleScreenLocked(const PadState& st, int64_t idleMs) const;
 
  private:
   void Flush(std::deque<Bytes>& out);
@@ -114,6 +125,10 @@ class Pad {
 
   std::mutex mu_;
   PadState st_;
+  std::chrono::steady_clock::time_point lastHostMessage_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point idleSince_{};
+  bool forcedIdle_ = false;
+  int64_t idleAdvanceMs_ = 0;
   std::deque<Bytes> outbox_;  // filled by handlers under mu_
   bool captureStartPending_ = false;
 

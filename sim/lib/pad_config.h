@@ -33,6 +33,10 @@ struct PadConfig {
   // them. Tests may change PadState::refusedCommands / refusedParameters at
   // run time.
   std::vector<uint8_t> refuseCommands;
+  // The pad falls idle when it has heard nothing from the host for this
+  // long (0: only when told, Pad::EnterIdle); idle, it shows its slideshow
+  // or standby store (see docs/pad-protocol.md).
+  uint32_t idleAfterMs = 30000;
   std::vector<uint8_t> refuseParameters;
   // Firmware quirk of early Morva pads: a drawn image (0x84 + 0x60 data) is
   // answered with 0x91 instead of 0x94 once its data is in, and the pad

@@ -87,6 +87,7 @@ struct PadState {
 
   // Slideshow.
   bool slideshowRunning = false;
+  bool slidePairs = false;  // the list holds (store | 0x40 for seconds, count) pairs
   uint32_t slideStartMode = 0, slideTime = 0;
   Bytes slideList;
 

@@ -1,6 +1,7 @@
 // The configuration step a new controller runs: its own settings, the command
 // layer's settings from the registry, and the log switches.
 #include "controller/config/settings_reader.h"
+#include "controller/config/store_table.h"
 #include "controller/cvxpad.h"
 #include "controller/status.h"
 #include "core/config_record.h"
@@ -56,6 +57,8 @@ void CVXPad::ReadWriteConfiguration() {
   }
 
   ControlSetLogDirectory(u"%USERPROFILE%", flags);
+  // The image stores each application may reserve.
+  standby_.SetOwners(ReadStoreTable());
 }
 
 }  // namespace vx::controller

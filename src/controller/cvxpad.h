@@ -27,6 +27,7 @@
 #include "controller/signature/point_transform.h"
 #include "controller/signature/sign_store.h"
 #include "controller/signature/signature_image.h"
+#include "controller/standby/standby_stores.h"
 #include "controller/status.h"
 #include "controller/temp_data.h"
 #include "sigdata/vx_bitmap.h"
@@ -390,6 +391,36 @@ class CVXPad {
   void ContentBeforeClose();
   const std::optional<platform::FontDescription>& Font() const { return font_; }
 
+  // ---- Standby picture, slideshow and store reservation (standby/*.cpp) ----
+  // The pad shows its standby picture or slideshow when no application
+  // drives it; stores are divided between applications by the owner table.
+
+  // The hashes of the stores that make the standby content (32 upper-case
+  // hexadecimal digits each), retained for the two calls; the result is
+  // their number.
+  int DisplayGetStandbyId(void* buffer, int* size);
+  // A NULL image switches the standby content off (the Varen writes its
+  // standby store again). durationMs > 0 also runs it as a one-slide show.
+  int DisplaySetStandbyImage(const VXBitmapHandle* image, int durationMs);
+  int DisplaySetStandbyImageFromFile(const char16_t* path, int durationMs);
+  // Store numbers and durations (ms) as lists of decimal numbers, each
+  // followed by a separator. The number of slides, or an error.
+  int DisplayConfigSlideShowEx(const char16_t* slides, const char16_t* durations);
+  int DisplayConfigSlideShow(const char16_t* slides, int durationMs);
+  // Store `store` of the open pad: *state gets kStore* bits, `owner` (room
+  // for kStoreOwnerChars, may be null) the owning application of the owner
+  // table or an empty text; the result is the store's target number. Store
+  // -1 gives the number of stores.
+  static constexpr int kStoreFullSize = 1, kStoreProtected = 2, kStoreHoldsImage = 4, kStoreStandby = 8;
+  static constexpr int kStoreOwnerChars = 256;
+  int DisplayGetStoreInfo(int store, int* state, char16_t* owner);
+  // The pad interface's store operations (controller codes).
+  int ReserveStore(int type, int ignoreProtection);
+  int GetLockState(int store, uint32_t* value);
+  int SetLockState(int store, uint32_t value);
+  int GetDeviceHash(int store, StoreHash* padHash, StoreHash* emptyHash);
+  StandbyStores& Standby() { return standby_; }
+
   // ---- Biometric data of the signature (signature_biometric.cpp) -----------
 
   // The stored points as a SignData container of `format` (10: the points;
@@ -543,6 +574,9 @@ class CVXPad {
   int CreateTempFileFromUrl(const char16_t* url, std::string* tempFile);
   // Draws a bitmap prepared for the pad (rows top-down, pad bit sense).
   int DrawPrepared(int x, int y, sigdata::VXBitmap& image);
+  // A bitmap handle's picture made ready for the pad (rows top-down, the
+  // pad's bit sense); logs under `name`.
+  int PrepareHandleImage(std::string_view name, const VXBitmapHandle* image, sigdata::VXBitmap* picture);
   int EraseBufferArea(int buffer, platform::Rect rect);
   std::optional<platform::FontDescription> font_;
   uint32_t fontColour_ = 0;
@@ -550,6 +584,11 @@ class CVXPad {
   std::optional<int> rotation_;
   int scrollStep_ = 2;
   int scrollTick_ = 20;
+
+  // Standby picture and slideshow
+  // The standby id text of the open pad (controller code or the count).
+  int StandbyIdText(std::string* text);
+  StandbyStores standby_;
 
   // PDF documents
   // Builds the PDF state if there is none: 0, or the status when it cannot

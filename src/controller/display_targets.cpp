@@ -21,7 +21,6 @@ int CVXPad::OpenDisplay(int padIndex, const PadInfo& info, int displays, int ful
     auto mirror = std::make_unique<DisplayMirror>(*this, padIndex, info, displays, fullStores, displayStores);
     const int status = mirror->Build();
     if (status != 0) return status;
-    mirror->appName = AppName();
     mirror->rotation = CurrentRotation();
     mirror->scrollPosChanged = [this](int x, int y) { DisplayScrollPosChanged(x, y); };
     display_ = std::move(mirror);
@@ -93,7 +92,6 @@ int CVXPad::DisplayBeforeClose() {
 int CVXPad::DisplaySetTarget(int target) {
   LogScope scope(*this, "CVXPad::DisplaySetTarget()", "begins; nTarget =", target);
   if (const int status = DisplayCheck()) return scope.Return(status);
-  display_->appName = AppName();
   return scope.Return(display_->SetTarget(target));
 }
 

@@ -33,6 +33,15 @@ int main(void) {
   CHECK(Equals(version, "8.5.2.10"));
   CHECK(VXControlGetVersion_stdcall(NULL) == -1);
 
+  /* The standby functions need an open pad. */
+  {
+    int state = 0;
+    CHECK(VXDisplayGetStandbyId_stdcall(NULL, &size) == -5);
+    CHECK(VXDisplaySetStandbyImage(NULL) == -5);
+    CHECK(VXDisplayConfigSlideShowEx_stdcall(NULL, NULL) == -5);
+    CHECK(VXDisplayGetStoreInfo(-1, &state, NULL) == -5);
+  }
+
   CHECK(VXControlGetErrorString(NULL, &size, -5) == 0);
   CHECK(size == (int)((strlen(kNotOpen) + 1) * sizeof(VXWCHAR)));
   text = (VXWCHAR*)malloc((size_t)size);

@@ -1,5 +1,6 @@
 #include "api/frame.h"
 #include "controller/config/settings_reader.h"
+#include "controller/config/store_table.h"
 #include "core/config_record.h"
 #include "frame_fixture.h"
 
@@ -76,6 +77,63 @@ TEST_F(ConfigurationTest, RegistryValuesReachTheCommandLayerRecord) {
   EXPECT_EQ(r.cvctimeoutopen, 3000);
   EXPECT_EQ(r.additionalipwaittime, 100);
   EXPECT_EQ(r.cvctimeoutstd, 300);  // not configured: the default stays
+}
+
+TEST_F(ConfigurationTest, StoreTableOfVXPadStoresIni) {
+  using vx::controller::StoreOwner;
+  struct Row {
+    std::u16string name;
+    int first, count;
+  };
+  struct Case {
+    const char* name;
+    const char* ini;
+    std::vector<Row> rows;
+  };
+  const std::string longName(256, 'L');
+  const Case cases[] = {
+      {"two applications", "[Application1]\nName=A\nStoreCount=2\n[Application2]\nName=B\nStoreCount=3\n",
+       {{u"A", 0, 2}, {u"B", 2, 3}}},
+      {"a count of 0 and a missing section",
+       "[Application1]\nName=A\nStoreCount=0\n[Application3]\nName=C\nStoreCount=2\n[application4]\nname=D\n"
+       "storecount=1\n",
+       {{u"A", 0, 0}, {u"C", 0, 2}, {u"D", 2, 1}}},
+      // No valid count: -1, which the following first store includes.
+      {"a name without a count", "[Application1]\nName=A\n[Application2]\nName=B\nStoreCount=3\n",
+       {{u"A", 0, -1}, {u"B", -1, 3}}},
+      {"a section without a name", "[Application1]\nStoreCount=5\n[Application2]\nName=B\nStoreCount=1\n",
+       {{u"B", 0, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto dir = std::filesystem::path(Home()) / "common" / "Tolvarin" / "config";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "VXPadStores.ini") << c.ini;
+    const std::vector<StoreOwner> table = vx::controller::ReadStoreTable();
+    ASSERT_EQ(table.size(), c.rows.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+      EXPECT_EQ(table[i].appName, c.rows[i].name) << i;
+      EXPECT_EQ(table[i].first, c.rows[i].first) << i;
+      EXPECT_EQ(table[i].count, c.rows[i].count) << i;
+    }
+  }
+  // A name of 256 characters drops its row; 255 are kept.
+  const auto dir = std::filesystem::path(Home()) / "common" / "Tolvarin" / "config";
+  std::ofstream(dir / "VXPadStores.ini") << "[Application1]\nName=" << longName << "\nStoreCount=1\n[Application2]\nName="
+                                         << longName.substr(1) << "\nStoreCount=2\n";
+  const std::vector<StoreOwner> table = vx::controller::ReadStoreTable();
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].appName.size(), 255u);
+  EXPECT_EQ(table[0].first, 0);
+  EXPECT_EQ(table[0].count, 2);
+
+  // The controller reads it when it is built.
+  std::ofstream(dir / "VXPadStores.ini") << "[Application1]\nName=A\nStoreCount=2\n[Application2]\nName=B\nStoreCount=3\n";
+  VXControlExit();
+  auto& pad = Start();
+  ASSERT_EQ(pad.Standby().Owners().size(), 2u);
+  EXPECT_EQ(pad.Standby().Owners()[1].appName, u"B");
+  EXPECT_EQ(pad.Standby().Owners()[1].first, 2);
 }
 
 TEST_F(ConfigurationTest, ConfigurationFolders) {

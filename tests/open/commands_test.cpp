@@ -151,6 +151,110 @@ TEST_F(CommandTest, FactorySettings) {
   EXPECT_EQ(password[0], 0);
 }
 
+// Every function code reaches the pad and gets its answer: the message each
+// one sends (type, and the 0xA7 sub-function) and its result on a
+// programmed Trell.
+TEST_F(CommandTest, EveryFactoryCodeIsAnswered) {
+  ProxyPad& pad = Start(Config(16, 1, 40));
+  constexpr uint8_t kNone = 0xFF;
+  struct Case {
+    int code;
+    uint32_t value[6];
+    int result;
+    uint8_t sent;       // type of the last message sent (0x00 a parameter read, 0x10 a write; kNone: not checked)
+    uint32_t service;   // 0xA7 sub-function, when sent is 0xA7
+  };
+  const Case cases[] = {
+      {1, {0xFFFFFFFFu}, -10, kNone, 0},   // programmed already
+      {2, {16}, -10, kNone, 0},            // the model number is set
+      {3, {0x8 | 0x4000 | 0x40000}, 0, 0x10, 0},
+      {4, {2}, 0, 0x10, 0},            // the date code; bit 1: no 0x88
+      {4, {1}, 0, 0x88, 0},
+      {5, {300}, 0, 0x10, 0},
+      {6, {0}, 0, 0x00, 0},
+      {7, {3}, 0, 0xA7, 3},
+      {8, {10, 20}, 0, 0x10, 0},
+      {9, {0, 0}, 0, 0x00, 0},
+      {10, {0}, 0, 0x10, 0},
+      {11, {1, 2, 3, 4}, 0, 0x10, 0},
+      {12, {}, 0, 0x00, 0},
+      {13, {}, 0, 0xAC, 0},
+      {16, {1}, 0, 0x10, 0},
+      {17, {}, 0, 0x00, 0},
+      {18, {}, -25, kNone, 0},             // the device password block is not built
+      {19, {}, -25, kNone, 0},
+      {21, {}, 0, 0x00, 0},
+      {23, {}, 0, 0x8A, 0},
+      {24, {}, 0, 0xA7, 12},
+      {25, {}, 0, 0xA7, 13},
+      {26, {5, 6}, 0, 0x10, 0},
+      {27, {}, 0, 0x00, 0},
+      {28, {9}, 0, 0xA7, 14},
+      {29, {}, 0, 0x00, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t v[6];
+    std::memcpy(v, c.value, sizeof v);
+    char data[16] = {};
+    const size_t before = pad.Received().size();
+    EXPECT_EQ(APIFactorySettings(0, c.code, v, data, sizeof data), c.result) << "code " << c.code;
+    const auto sent = pad.Received();
+    if (c.sent == kNone) {
+      EXPECT_EQ(sent.size(), before) << "code " << c.code << " sends nothing";
+      continue;
+    }
+    ASSERT_GT(sent.size(), before) << "code " << c.code;
+    EXPECT_EQ(sent.back()[0], c.sent) << "code " << c.code;
+    if (c.sent == 0xA7) {
+      EXPECT_EQ(sent.back()[1], c.service) << "code " << c.code;
+    }
+  }
+  EXPECT_EQ(pad.sim().ReadParamU32(63), 300u);
+  EXPECT_EQ(pad.sim().ReadParamU32(104), 1u);
+
+  // Code 22: the 8-byte block 106; code 30: the extra store's hash, read
+  // and written; code 31: a log text.
+  uint8_t block[8] = {1};
+  EXPECT_EQ(APIFactorySettings(0, 22, nullptr, block, sizeof block), 0);
+  uint32_t write = 0;
+  uint8_t hash[16] = {};
+  EXPECT_EQ(APIFactorySettings(0, 30, &write, hash, sizeof hash), 0);
+  const uint32_t extra = pad.sim().info().totalStores();
+  const auto padHash = pad.sim().StoreHash(extra);
+  EXPECT_EQ(std::memcmp(hash, padHash.data(), 16), 0);
+  write = 1;
+  std::memset(hash, 0x5A, sizeof hash);
+  EXPECT_EQ(APIFactorySettings(0, 30, &write, hash, sizeof hash), 0);
+  EXPECT_EQ(pad.sim().StoreHash(extra)[0], 0x5A);
+  pad.sim().AddLogText("first entry");
+  uint32_t entry = 0;
+  char text[64] = {};
+  EXPECT_EQ(APIFactorySettings(0, 31, &entry, text, sizeof text), 0);
+  EXPECT_STREQ(text, "first entry");
+  // 20: sub-codes 3 and 4 stop and start the slideshow.
+  uint32_t sub = 4;
+  EXPECT_EQ(APIFactorySettings(0, 20, &sub, nullptr, 0), 0);
+  pad.sim().WithState([](vxsim::PadState& st) { EXPECT_TRUE(st.slideshowRunning); });
+  sub = 3;
+  EXPECT_EQ(APIFactorySettings(0, 20, &sub, nullptr, 0), 0);
+  pad.sim().WithState([](vxsim::PadState& st) { EXPECT_FALSE(st.slideshowRunning); });
+  EXPECT_EQ(commands::APIRemoteReset(0), 0);
+  EXPECT_EQ(pad.Received().back()[0], 0x80);
+}
+
+// An unprogrammed pad takes its pad id, serial number and model number once.
+TEST_F(CommandTest, FactoryProgrammingOfAnUnprogrammedPad) {
+  vxsim::PadConfig cfg = Config(16, 1, 40);
+  cfg.padId = 0xFFFFFFFFu;
+  cfg.serial = "################";
+  ProxyPad& pad = Start(cfg);
+  uint32_t id = 0xFFFFFFFFu;  // code 1 wants the unprogrammed id, then takes the new one from the text
+  std::u16string serial = u"TRELL-0000000042";
+  EXPECT_EQ(APIFactorySettings(0, 1, &id, serial.data(), serial.size() * sizeof(char16_t)), 0);
+  EXPECT_EQ(Pads()[0]->padid, id);
+  (void)pad;
+}
+
 // Signature windows are clipped to the screen and may not be too small or
 // meet a hotspot; rectangles that only touch do not meet.
 TEST_F(CommandTest, SignatureWindows) {

@@ -1,6 +1,9 @@
 // vxpad as a user runs it: a separate process talking to vxpadsim through a
 // real pseudo-terminal.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <png.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -215,6 +218,44 @@ TEST_F(VxpadTest, TextAndImageReachTheScreen) {
     EXPECT_EQ(screen.DarkIn(500, 300, 560, 360), 3600u) << "caption " << c.caption;
     EXPECT_EQ(screen.DarkIn(0, 0, 400, 200) > 500, c.caption) << "caption " << c.caption;
     EXPECT_EQ(screen.DarkIn(0, 280, 400, 480), 0u) << "the first run's text is erased";
+    sim_.reset();
+  }
+}
+
+// The standby image and a slideshow set with vxpad are what the pad shows
+// once vxpad has let it go and the pad is idle (the simulator's screenshot
+// at exit); vxpad stores lists the stores they went into.
+TEST_F(VxpadTest, StandbyImageAndSlideshowShowWhenThePadIsIdle) {
+  const std::string big = dir_ + "/big.png", small = dir_ + "/small.png";
+  ASSERT_TRUE(WriteBlackSquare(big, 60));
+  ASSERT_TRUE(WriteBlackSquare(small, 30));
+  struct Case {
+    std::vector<std::string> args;
+    size_t dark;  // in the top-left 100 x 100 of the idle screen
+    std::vector<const char*> listed;
+  } cases[] = {
+      {{"standby", big}, 3600, {"    2       5  display       yes        yes    -  (standby)"}},
+      {{"standby", "--interval", "20000", small, big, big},
+       900,
+       {"    2       5  display       yes        yes    -  (standby)", "    3       6  display       yes        yes",
+        "    4       7  display       yes        yes", "    5       8  display       no         no"}},
+  };
+  for (const Case& c : cases) {
+    const std::string shot = dir_ + "/idle.png";
+    StartPad({"--model", "16", "--screenshot", shot, "--idle-after", "300"});  // Trell: stores 0, 1 full-size
+    Result r = Vxpad(c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = Vxpad({"stores"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* line : c.listed) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_NE(r.out.find("    0       3  full          no         no"), std::string::npos) << r.out;
+    // Left alone long enough to fall idle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    sim_->Stop();
+    const Png screen = DecodePng(shot);
+    ASSERT_TRUE(screen.ok);
+    EXPECT_EQ(screen.DarkIn(0, 0, 100, 100), c.dark);
+    EXPECT_EQ(screen.darkPixels, c.dark);
     sim_.reset();
   }
 }

@@ -58,6 +58,28 @@ const char kImageHelp[] =
     "shows what an earlier program left in the pad's memories. Use --text to\n"
     "put a caption beside the picture.\n";
 
+const char kStandbyHelp[] =
+    "usage: vxpad standby [--pad N] [--ports LIST] [--interval MS] FILE...\n"
+    "\n"
+    "Sets what the pad shows when no application drives it. One FILE: the\n"
+    "standby image (with --interval it also runs as a one-slide show on the\n"
+    "pads that show slides). Several FILEs: a slideshow, one image per image\n"
+    "store from the standby store on, each shown for MS milliseconds.\n"
+    "\n" PAD_OPTIONS_HELP
+    "  --interval MS  time of each slide, 100 to 300000 (default 5000 for a\n"
+    "                 slideshow; none for one image)\n"
+    "\n"
+    "The stores used are write-protected on the pad, so that other programs\n"
+    "leave them alone.\n";
+
+const char kStoresHelp[] =
+    "usage: vxpad stores [--pad N] [--ports LIST]\n"
+    "\n"
+    "Lists the pad's image stores: their size (full display memory or one\n"
+    "screen), whether they are write-protected, whether the pad holds an image\n"
+    "in them, and the application VXPadStores.ini gives them to.\n"
+    "\n" PAD_OPTIONS_HELP;
+
 const char kPdfHelp[] =
     "usage: vxpad pdf [--pad N] [--ports LIST] [--page N] [--scale S]\n"
     "                 [--x X --y Y] [--text TEXT [--text-x X --text-y Y] [--font NAME] [--size S]]\n"
@@ -145,6 +167,9 @@ const std::vector<Command>& Commands() {
       {"sign", "capture a signature and save it", kSignHelp,
        PadOptions({{"out"}, {"format"}, {"timeout"}, {"idle"}, {"prompt"}, {"font"}, {"size"}, {"pen-width"}}),
        RunSign},
+      {"standby", "set the pad's standby image or slideshow", kStandbyHelp, PadOptions({{"interval"}}),
+       RunStandby},
+      {"stores", "list the pad's image stores", kStoresHelp, PadOptions(), RunStores},
       {"inspect", "describe a .sigdata or .iso file", kInspectHelp, {}, RunInspect},
   };
   return kCommands;

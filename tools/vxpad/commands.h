@@ -32,5 +32,7 @@ int RunImage(const Arguments& args);
 int RunPdf(const Arguments& args);
 int RunSign(const Arguments& args);
 int RunInspect(const Arguments& args);
+int RunStandby(const Arguments& args);
+int RunStores(const Arguments& args);
 
 }  // namespace vxtool

@@ -40,7 +40,11 @@ int CVXPad::CreateDisplayImage(int options, sigdata::VXBitmap* image) {
     if (t.hostOnly) {
       source = m.HostOnlyBitmap();
     } else if (t.kind == TargetKind::kStore) {
-      source = m.Store(t.storeIndex);
+      // A store the reservation found to be another application's is not
+      // this application's to read.
+      CStoreBitmap* store = m.Store(t.storeIndex);
+      if (store != nullptr && store->Mode() == 3) return Return(kCtlResource);
+      source = store;
     } else if (t.drawTarget == kTargetBackground) {
       source = m.Buffer(m.BufferOfTarget(kTargetBackground));
     } else if (t.drawTarget == kTargetOverlay) {

@@ -63,24 +63,28 @@ int CVXPad::DrawPrepared(int x, int y, sigdata::VXBitmap& image) {
   return display_->DrawInCurrentTarget(x, y, &bm);
 }
 
+int CVXPad::PrepareHandleImage(std::string_view name, const VXBitmapHandle* image, sigdata::VXBitmap* picture) {
+  if (platform::DibOfHandle(image) == nullptr) {
+    LogValue(name, "CopyImage() returned", std::string_view("invalid handle"));
+    return kCtlOutOfMemory;
+  }
+  const bool colour = display_->Buffer(0) && display_->Buffer(0)->Depth() == 24;
+  if (const int status = picture->FromHBitmap(image, colour ? 24 : 1, nullptr, 0)) return status;
+  // The handle's rows are bottom-up and its 1-bpp bits say white; the pad
+  // wants rows top-down and set bits black.
+  if (!colour) {
+    if (const int status = picture->Invert()) return status;
+  }
+  return picture->FlipRows();
+}
+
 int CVXPad::DisplaySetImage(int x, int y, const VXBitmapHandle* image) {
   constexpr std::string_view kName = "CVXPad::DisplaySetImage()";
   LogScope scope(*this, kName);
   if (image == nullptr) return scope.Return(kCtlNullPointer);
   if (const int status = ContentCheck(true)) return scope.Return(status);
-  if (platform::DibOfHandle(image) == nullptr) {
-    LogValue(kName, "CopyImage() returned", std::string_view("invalid handle"));
-    return scope.Return(kCtlOutOfMemory);
-  }
-  const bool colour = display_->Buffer(0) && display_->Buffer(0)->Depth() == 24;
   sigdata::VXBitmap picture;
-  if (const int status = picture.FromHBitmap(image, colour ? 24 : 1, nullptr, 0)) return scope.Return(status);
-  // The handle's rows are bottom-up and its 1-bpp bits say white; the pad
-  // wants rows top-down and set bits black.
-  if (!colour) {
-    if (const int status = picture.Invert()) return scope.Return(status);
-  }
-  if (const int status = picture.FlipRows()) return scope.Return(status);
+  if (const int status = PrepareHandleImage(kName, image, &picture)) return scope.Return(status);
   return scope.Return(DrawPrepared(x, y, picture));
 }
 

@@ -151,7 +151,9 @@ int DisplayMirror::SetTarget(int target) {
     const int status = RecreateHostOnly();
     if (status != 0) return status;
   } else if (target == kTargetReserveAny || target == kTargetReserveDisplaySize) {
-    selected = ReserveStore(target, false);
+    // The reservation belongs to the controller (the owner table and the
+    // application's name are its).
+    selected = owner_.ReserveStore(target, 0);
     if (selected < 0) return selected;
     if (selected >= table_.firstStoreTarget) {
       const int status = SetStoreMode(selected - table_.firstStoreTarget, 2);
@@ -170,53 +172,6 @@ int DisplayMirror::SetTarget(int target) {
   table_.storeIndex = store ? selected - table_.firstStoreTarget : kCtlInvalidArgument;
   savedTable_.reset();
   return selected;
-}
-
-int DisplayMirror::ReserveStore(int type, bool ignoreProtection) {
-  LogScope scope(owner_, "CVXPad::ReserveStore()", "begins; nType =", type);
-  if (type != kTargetReserveDisplaySize && type != kTargetReserveAny) {
-    scope.Return(kCtlInvalidArgument);
-    return kCtlInvalidArgument;
-  }
-  const PadInfo& p = info_;
-  const bool byOwner = (type == kTargetReserveDisplaySize && !family::Bryla(p)) ||
-                       (type == kTargetReserveAny && (family::Trell(p) || family::Faxon(p)));
-  auto isProtected = [&](int store) {
-    uint32_t locked = 0;
-    return !ignoreProtection && GetLockState(store, &locked) == 0 && locked != 0;
-  };
-  if (byOwner) {
-    for (int n = fullStores_; n < table_.totalStores; ++n) {
-      CStoreBitmap& s = *stores_[static_cast<size_t>(n)];
-      if (s.Mode() == 1 || isProtected(n)) continue;
-      const int displayIndex = n - fullStores_;
-      const StoreOwner* owner = nullptr;
-      for (const StoreOwner& o : storeOwners) {
-        if (displayIndex >= o.first && displayIndex < o.first + o.count) {
-          owner = &o;
-          break;
-        }
-      }
-      owner_.LogValue(scope.Name(), "current AppName", appName);
-      owner_.LogValue(scope.Name(), "store owner:", owner ? owner->appName : std::u16string());
-      if (owner && owner->appName.substr(0, 256) == appName.substr(0, 256)) {
-        s.SetMode(2);
-        scope.Return(table_.firstStoreTarget + n);
-        return table_.firstStoreTarget + n;
-      }
-      s.SetMode(3);
-    }
-  } else {
-    for (int n = 0; n < table_.totalStores; ++n) {
-      CStoreBitmap& s = *stores_[static_cast<size_t>(n)];
-      if (s.Mode() != 0 || isProtected(n)) continue;
-      s.SetMode(2);
-      scope.Return(table_.firstStoreTarget + n);
-      return table_.firstStoreTarget + n;
-    }
-  }
-  scope.Return(kTargetBackground);
-  return kTargetBackground;
 }
 
 }  // namespace vx::controller

@@ -25,14 +25,6 @@ namespace vx::controller {
 
 class CVXPad;
 
-// One entry of the store owner table: `count` display-size stores from
-// `first` (counted among the display-size stores) belong to `appName`.
-struct StoreOwner {
-  std::u16string appName;
-  int first = 0;
-  int count = 0;
-};
-
 class DisplayMirror {
  public:
   static constexpr int kMaxBuffers = 8;
@@ -63,9 +55,6 @@ class DisplayMirror {
   // Keypad hotspots are inverted by the host and one is active: only the
   // foreground may be the target then.
   bool keypadInversionActive = false;
-  // Store owners from the store configuration, and this application's name.
-  std::vector<StoreOwner> storeOwners;
-  std::u16string appName;
   // Told when the shown buffer's scroll position moved.
   std::function<void(int x, int y)> scrollPosChanged;
 
@@ -106,7 +95,6 @@ class DisplayMirror {
   int GetDeviceHash(int store, StoreHash* padHash, StoreHash* emptyHash);
   int GetLockState(int store, uint32_t* value);
   int SetLockState(int store, uint32_t value);
-  int ReserveStore(int type, bool ignoreProtection);
 
   // ---- The pieces ------------------------------------------------------------
   int BufferCount() const { return static_cast<int>(buffers_.size()); }

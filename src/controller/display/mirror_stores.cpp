@@ -6,6 +6,7 @@
 #include "commands/display/display_commands.h"
 #include "controller/cvxpad.h"
 #include "controller/display/display_mirror.h"
+#include "controller/display/empty_image_hash.h"
 #include "controller/display/mirror_steps.h"
 #include "controller/display/pad_family.h"
 #include "controller/display/store_hash.h"
@@ -19,11 +20,11 @@ using mirror_steps::Done;
 }  // namespace
 
 int DisplayMirror::GetDeviceHash(int store, StoreHash* padHash, StoreHash* emptyHash) {
-  if (store < 0 || store >= table_.totalStores) return kCtlInvalidArgument;
-  // The pad reports this for a store that holds nothing but white.
-  const int height = store < fullStores_ ? MemoryHeight() : VisibleHeight();
-  const int status = EmptyStoreHash(MemoryWidth(), height, DisplayDepthOfModel(info_.modelnumber), emptyHash);
-  if (status != 0) return status;
+  // The extra store after the regular ones (display-size) is asked for too.
+  if (store < 0 || store > table_.totalStores) return kCtlInvalidArgument;
+  const StoreHash* empty = EmptyImageHash(info_, store < fullStores_);
+  if (empty == nullptr) return kCtlInvalidArgument;
+  *emptyHash = *empty;
   return commands::APIGetImageHash(padIndex_, static_cast<uint32_t>(store), padHash->data());
 }
 

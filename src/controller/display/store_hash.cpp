@@ -50,19 +50,4 @@ int PadPictureHash(const sigdata::VXBitmap& picture, StoreHash* out) {
   return Finish(*md5, out);
 }
 
-int EmptyStoreHash(int width, int height, int depth, StoreHash* out) {
-  auto md5 = platform::Hash::Create(platform::HashAlgorithm::kMd5);
-  if (!md5 || width < 0 || height < 0) return kCtlResource;
-  try {
-    const size_t rowBytes = depth == 1 ? (static_cast<size_t>(width) + 7) / 8 : 2 * static_cast<size_t>(width);
-    const std::vector<uint8_t> row(rowBytes, depth == 1 ? 0x00 : 0xFF);
-    for (int y = 0; y < height; ++y) {
-      if (!md5->Update(row.data(), row.size())) return kCtlResource;
-    }
-  } catch (const std::bad_alloc&) {
-    return kCtlOutOfMemory;
-  }
-  return Finish(*md5, out);
-}
-
 }  // namespace vx::controller

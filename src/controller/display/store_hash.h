@@ -18,9 +18,6 @@ using StoreHash = std::array<uint8_t, 16>;
 // first. kCtlOutOfMemory or kCtlResource when it cannot be computed.
 int PadPictureHash(const sigdata::VXBitmap& picture, StoreHash* out);
 
-// The hash of an untouched (all white) store of that size and depth.
-int EmptyStoreHash(int width, int height, int depth, StoreHash* out);
-
 // 0x00BBGGRR-ordered 24-bpp pixel (blue, green, red bytes) as the pad keeps
 // it. 0x0001 never reaches a pad: the encoders fold it into black.
 inline uint16_t PadRgb565(const uint8_t* bgr) {
