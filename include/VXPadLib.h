@@ -357,6 +357,17 @@ VXPAD_EXPORT(int, VXSensorClearSignRect, (void))
  * mode or one the pad does not offer, -12 while capturing. */
 VXPAD_EXPORT(int, VXSensorGetSampleRateMode, (void))
 VXPAD_EXPORT(int, VXSensorSetSampleRateMode, (int mode))
+/* A touch button on the display: its id (0, 1, ... in the order added).
+ * Width or height 0, or an edge at or beyond the display, reaches to the
+ * display's edge. -3 for a negative left or top, -14 when it meets another
+ * hotspot, -94 when the screen is scrolled and it lies outside the overlay
+ * rectangle. Releasing the pen inside it raises event 1 with the id. */
+VXPAD_EXPORT(int, VXSensorAddHotSpot, (int left, int top, int width, int height))
+/* Removes every hotspot (ids start at 0 again). */
+VXPAD_EXPORT(int, VXSensorClearHotSpots, (void))
+/* Mode 0 disables hotspot `hotspotId`, 1 enables it inverted while touched,
+ * 2 enables it without inversion. -3 for an unknown id or mode. */
+VXPAD_EXPORT(int, VXSensorSetHotspotMode, (int mode, int hotspotId))
 
 #ifdef __cplusplus
 }

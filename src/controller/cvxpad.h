@@ -20,6 +20,7 @@
 #include "controller/device/port_list.h"
 #include "controller/events/pad_notifications.h"
 #include "controller/events/timer_set.h"
+#include "controller/hotspots/hotspot_list.h"
 #include "controller/library_lock.h"
 #include "controller/display/display_mirror.h"
 #include "controller/log/controller_log.h"
@@ -328,6 +329,16 @@ class CVXPad {
   int SignatureScaleToDisplay(int sensorValue);
   const SignStore& SignPoints() const { return signStore_; }
 
+  // ---- Hotspots (sensor_hotspots.cpp) --------------------------------------
+  // Touch areas registered with the pad; the id is the index in the list.
+
+  // The hotspot id, or an error (-14 overlap, -94 outside the overlay of a
+  // scrolled screen).
+  int SensorAddHotSpot(int left, int top, int width, int height);
+  int SensorClearHotSpots();
+  int SensorSetHotspotMode(int mode, int id);
+  const HotspotList& Hotspots() const { return hotspots_; }
+
   // ---- Display content (content/*.cpp) -------------------------------------
   // Fonts and text, images from handles, files, URLs and stores, the
   // overlay rectangle, scrolling, the display's properties, saving and
@@ -523,6 +534,20 @@ class CVXPad {
   void* callbackContext_ = nullptr;
   PadNotifications padEvents_{[this](int pad, PadSignal kind) { ServePadSignal(pad, kind); }};
   TimerSet timers_{[this](int id) { ServeTimer(id); }};
+
+  // Hotspots
+  // Checks and registers a hotspot of `type` with the pad: its id or an error.
+  int AddHotSpot(const platform::Rect& rect, int type);
+  // Sends hotspot `id` to the pad as button `id`.
+  int SendHotSpot(int id, const HotspotRecord& h);
+  // The hotspot's rectangle as the pad sees it (turned with the display).
+  platform::Rect HotspotRectOnPad(const HotspotRecord& h) const;
+  int InvertHotSpot(const HotspotRecord& h);
+  // Takes an inverted hotspot back to its normal look.
+  void RestoreHotSpot(HotspotRecord& h);
+  // One hotspot's state change reported by the pad.
+  void HandleHotSpot(int id, int state);
+  HotspotList hotspots_;
 
   // Display targets: 0 with a mirror, else why there is none.
   int DisplayCheck() const;

@@ -1,16 +1,11 @@
-// Handlers of the hotspot, keypad and pen-scroll signals and of the sensor
-// and scroll timers. Until hotspots, keypad keys, timeouts and scrolling are
-// set up by the Sensor functions there is nothing for them to act on; they
-// only leave their trace in the log.
+// Handlers of the keypad and pen-scroll signals and of the sensor and scroll
+// timers. Until keypad keys, timeouts and scrolling are set up by the Sensor
+// functions there is nothing for them to act on; they only leave their trace
+// in the log. (The hotspot handler is in sensor_hotspots.cpp.)
 #include "controller/cvxpad.h"
 #include "controller/status.h"
 
 namespace vx::controller {
-
-void CVXPad::OnHotSpot(int padIndex) {
-  LogScope scope(*this, "CVXPad::OnHotSpot()", "begins; nIndex =", padIndex);
-  scope.Return(kOk);
-}
 
 void CVXPad::OnKeypadHotSpot(int padIndex) {
   LogScope scope(*this, "CVXPad::OnKeypadHotSpot()", "begins; nIndex =", padIndex);
