@@ -495,6 +495,7 @@ class CVXPad {
   std::unique_ptr<sigdata::VXBitmap> stopDisplayImage_;
   std::unique_ptr<sigdata::VXBitmap> stopOverlayImage_;
   platform::Rect stopOverlayRect_;
+  std::vector<HotspotRecord> hotspotsAtStop_;
   // Capture helpers (signature_capture.cpp).
   int CaptureGuard(bool touchesDisplay) const;
   int StopReadingOnPad(bool retryBusy);

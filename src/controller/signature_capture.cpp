@@ -255,6 +255,7 @@ int CVXPad::SignatureStart() {
   stopDisplayImage_.reset();
   stopOverlayImage_.reset();
   stopOverlayRect_ = {};
+  hotspotsAtStop_.clear();
   return scope.Return(kOk);
 }
 
@@ -266,6 +267,8 @@ static int PointCountFor(const SignStore& store, SecureState secure, uint32_t sa
 }
 
 void CVXPad::SaveImagesAtStop() {
+  // The buttons the signer saw, for the exported image's background.
+  hotspotsAtStop_ = hotspots_.Records();
   if (!display_) return;
   DisplayMirror& m = *display_;
   CBufferBitmap* active = m.Buffer(m.ShownBuffer());

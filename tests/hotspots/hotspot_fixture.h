@@ -63,6 +63,16 @@ class HotspotTest : public capturetest::CaptureTest {
     ASSERT_EQ(VXSensorSetSignRect(0, kSignTop, 0, 0), 0);
   }
 
+  // Waits until n signature points (event 4) arrived.
+  bool WaitForPoints(size_t n, std::chrono::milliseconds limit = 30s) {
+    std::unique_lock lock(events_.mutex);
+    return events_.cv.wait_for(lock, limit, [&] {
+      size_t k = 0;
+      for (auto [id, value] : events_.events) k += id == 4;
+      return k >= n;
+    });
+  }
+
   // Event 1 values received so far.
   std::vector<int> HotspotEvents() {
     std::lock_guard lock(events_.mutex);

@@ -31,6 +31,16 @@ bool HotspotList::Overlaps(const platform::Rect& rect, int type) const {
   return false;
 }
 
+bool HotspotList::AllInside(const platform::Rect& rect) const {
+  for (const HotspotRecord& h : records_) {
+    if (h.mode == kHotspotDisabled || KeypadGroup(h.type)) continue;
+    const bool inside = h.rect.left >= rect.left && h.rect.top >= rect.top && h.rect.right <= rect.right &&
+                        h.rect.bottom <= rect.bottom;
+    if (!inside) return false;
+  }
+  return true;
+}
+
 HotspotRecord* HotspotList::Find(int id) {
   return id >= 0 && id < Count() ? &records_[static_cast<std::size_t>(id)] : nullptr;
 }

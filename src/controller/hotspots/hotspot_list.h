@@ -48,6 +48,10 @@ class HotspotList {
   // True when `rect` meets a hotspot of the same group as `type`.
   bool Overlaps(const platform::Rect& rect, int type) const;
 
+  // True when every enabled hotspot outside the keypad group lies inside
+  // `rect` (the part of a scrolled screen that stays in place).
+  bool AllInside(const platform::Rect& rect) const;
+
   int Count() const { return static_cast<int>(records_.size()); }
   HotspotRecord* Find(int id);
   const HotspotRecord* Find(int id) const;
