@@ -368,6 +368,14 @@ VXPAD_EXPORT(int, VXSensorClearHotSpots, (void))
 /* Mode 0 disables hotspot `hotspotId`, 1 enables it inverted while touched,
  * 2 enables it without inversion. -3 for an unknown id or mode. */
 VXPAD_EXPORT(int, VXSensorSetHotspotMode, (int mode, int hotspotId))
+/* The sensor timer: once `firstTimeout` ms pass without the pen touching
+ * (signature points or a hotspot), or `secondTimeout` ms after the last
+ * touch, options 0 raises event 2 with the number of points captured (0
+ * outside a capture), 1 confirms the signature after a touch and cancels it
+ * without one, 2 cancels it. A limit of 0 never passes. -3 for a negative
+ * limit, both 0, or other options; -19 when the timer cannot be made. */
+VXPAD_EXPORT(int, VXSensorStartTimer, (int firstTimeout, int secondTimeout, int options))
+VXPAD_EXPORT(int, VXSensorStopTimer, (void))
 
 #ifdef __cplusplus
 }

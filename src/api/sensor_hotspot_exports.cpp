@@ -1,4 +1,4 @@
-// The Sensor family: hotspots.
+// The Sensor family: hotspots and the sensor timer.
 #include "VXPadLib.h"
 #include "api/frame.h"
 
@@ -23,5 +23,17 @@ int VXSensorSetHotspotMode(int mode, int hotspotId) {
   return Requiring([&](CVXPadLib& pad) { return pad.SensorSetHotspotMode(mode, hotspotId); });
 }
 int VXSensorSetHotspotMode_stdcall(int mode, int hotspotId) { return VXSensorSetHotspotMode(mode, hotspotId); }
+
+int VXSensorStartTimer(int firstTimeout, int secondTimeout, int options) {
+  return Requiring([&](CVXPadLib& pad) { return pad.SensorStartTimer(firstTimeout, secondTimeout, options); });
+}
+int VXSensorStartTimer_stdcall(int firstTimeout, int secondTimeout, int options) {
+  return VXSensorStartTimer(firstTimeout, secondTimeout, options);
+}
+
+int VXSensorStopTimer(void) {
+  return Requiring([](CVXPadLib& pad) { return pad.SensorStopTimer(); });
+}
+int VXSensorStopTimer_stdcall(void) { return VXSensorStopTimer(); }
 
 }  // extern "C"

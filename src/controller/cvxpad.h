@@ -339,6 +339,12 @@ class CVXPad {
   int SensorSetHotspotMode(int mode, int id);
   const HotspotList& Hotspots() const { return hotspots_; }
 
+  // ---- Sensor timer (sensor_timer.cpp) ----------------------------------------
+  // Times the signer out: -3 for negative limits, both 0, or options
+  // outside 0..2; -19 when the timer cannot be made.
+  int SensorStartTimer(int firstTimeout, int secondTimeout, int options);
+  int SensorStopTimer();
+
   // ---- Display content (content/*.cpp) -------------------------------------
   // Fonts and text, images from handles, files, URLs and stores, the
   // overlay rectangle, scrolling, the display's properties, saving and
@@ -483,7 +489,12 @@ class CVXPad {
   bool inkOnPad_ = false;
   // Cleared when the pad reported lost samples at stop.
   bool dataComplete_ = true;
-  // Timeout bookkeeping of the sensor timer.
+  // Timeout bookkeeping of the sensor timer: the limits in ms before and
+  // after the pen touched, and what happens when one passes (0 event 2, 1
+  // confirm after a touch and cancel without, 2 cancel).
+  int timeoutFirst_ = 0;
+  int timeoutSecond_ = 0;
+  int timeoutOptions_ = 0;
   bool penTouched_ = false;
   uint32_t timeoutStartTick_ = 0;
   uint32_t lastDataTick_ = 0;
@@ -504,6 +515,9 @@ class CVXPad {
   void SetLed(int colour);
   void SaveImagesAtStop();
   void RestartTimeout();
+  // The point count reported by stop, confirm and the sensor timer (scaled
+  // to the pad's rate in hardware secure mode).
+  int ReportedPointCount() const;
   void SetSignState(SignState state);
   // Points reported to the application, with the values hidden where the
   // secure state asks for it.

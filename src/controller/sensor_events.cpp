@@ -1,7 +1,8 @@
-// Handlers of the keypad and pen-scroll signals and of the sensor and scroll
-// timers. Until keypad keys, timeouts and scrolling are set up by the Sensor
-// functions there is nothing for them to act on; they only leave their trace
-// in the log. (The hotspot handler is in sensor_hotspots.cpp.)
+// Handlers of the keypad and pen-scroll signals and of the scroll timers.
+// Until keypad keys and scrolling are set up by the Sensor functions there is
+// nothing for them to act on; they only leave their trace in the log. (The
+// hotspot handler is in sensor_hotspots.cpp, the sensor timer's in
+// sensor_timer.cpp.)
 #include "controller/cvxpad.h"
 #include "controller/status.h"
 
@@ -14,13 +15,6 @@ void CVXPad::OnKeypadHotSpot(int padIndex) {
 
 void CVXPad::OnPenScroll(int padIndex) {
   LogScope scope(*this, "CVXPad::OnPenScroll()", "begins; nIndex =", padIndex);
-  scope.Return(kOk);
-}
-
-void CVXPad::OnSensorTimeout() {
-  LogScope scope(*this, "CVXPad::OnSensorTimer()", "begins; nTimer =", kSensorTimer);
-  // Nothing was started that could time out.
-  StopTimer(kSensorTimer);
   scope.Return(kOk);
 }
 

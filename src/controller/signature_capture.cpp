@@ -259,10 +259,9 @@ int CVXPad::SignatureStart() {
   return scope.Return(kOk);
 }
 
-// The point count reported by stop and confirm.
-static int PointCountFor(const SignStore& store, SecureState secure, uint32_t sampleRate) {
-  int64_t count = store.Count();
-  if (secure == SecureState::kHardwareSecure && sampleRate != 0xFFFFFFFF) count *= sampleRate / 125;
+int CVXPad::ReportedPointCount() const {
+  int64_t count = signStore_.Count();
+  if (secureState_ == SecureState::kHardwareSecure && sampleRate_ != kSampleRateUnknown) count *= sampleRate_ / 125;
   return static_cast<int>(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
 }
 
@@ -359,7 +358,7 @@ int CVXPad::SignatureStop() {
   signParams_.SetTimestamp(text);
 
   SaveImagesAtStop();
-  return scope.Return(PointCountFor(signStore_, secureState_, sampleRate_));
+  return scope.Return(ReportedPointCount());
 }
 
 int CVXPad::SignatureConfirm() {
@@ -371,7 +370,7 @@ int CVXPad::SignatureConfirm() {
   }
   SetSignState(SignState::kConfirmed);
   if (const int status = EraseDisplayAfterSigning(); status < 0) return scope.Return(status);
-  return scope.Return(PointCountFor(signStore_, secureState_, sampleRate_));
+  return scope.Return(ReportedPointCount());
 }
 
 int CVXPad::SignatureRetry() {
