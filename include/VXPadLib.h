@@ -368,6 +368,21 @@ VXPAD_EXPORT(int, VXSensorClearHotSpots, (void))
 /* Mode 0 disables hotspot `hotspotId`, 1 enables it inverted while touched,
  * 2 enables it without inversion. -3 for an unknown id or mode. */
 VXPAD_EXPORT(int, VXSensorSetHotspotMode, (int mode, int hotspotId))
+/* A keypad key in display-memory pixels (clipped to the memory): its
+ * hotspot id. `text` is what a press adds to the entry (-1 NULL, -3 empty).
+ * Keys may lie over plain hotspots but not over each other (-14). -25 on
+ * pads without a keypad; -99 when the pad's firmware cannot invert its
+ * keys and the display target is not the foreground. Each press raises
+ * event 1 with -1 (and -2 when the pad's keypad flag is set). */
+VXPAD_EXPORT(int, VXSensorAddKeypadHotSpot, (int left, int top, int width, int height, const VXWCHAR* text))
+/* The texts of the keys pressed since the last hand-over (at most
+ * `maxEntries`, 0 all). Two calls: NULL buffer for the size in bytes with
+ * the terminator (0 when nothing was pressed), then the buffer with *size
+ * its size (-3 when too small). The entry is handed out once. Reading the
+ * presses needs the pad's AES exchange, which this build does not have
+ * yet: while presses are waiting the result is -25. */
+VXPAD_EXPORT(int, VXSensorGetKeypadEntries, (VXWCHAR* buffer, int* size, int maxEntries))
+VXPAD_EXPORT(int, VXSensorClearKeypadEntries, (void))
 /* The sensor timer: once `firstTimeout` ms pass without the pen touching
  * (signature points or a hotspot), or `secondTimeout` ms after the last
  * touch, options 0 raises event 2 with the number of points captured (0

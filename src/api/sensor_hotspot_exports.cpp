@@ -1,4 +1,4 @@
-// The Sensor family: hotspots and the sensor timer.
+// The Sensor family: hotspots, keypad keys and the sensor timer.
 #include "VXPadLib.h"
 #include "api/frame.h"
 
@@ -23,6 +23,29 @@ int VXSensorSetHotspotMode(int mode, int hotspotId) {
   return Requiring([&](CVXPadLib& pad) { return pad.SensorSetHotspotMode(mode, hotspotId); });
 }
 int VXSensorSetHotspotMode_stdcall(int mode, int hotspotId) { return VXSensorSetHotspotMode(mode, hotspotId); }
+
+int VXSensorAddKeypadHotSpot(int left, int top, int width, int height, const VXWCHAR* text) {
+  return Requiring([&](CVXPadLib& pad) {
+    return pad.SensorAddKeypadHotSpot(left, top, width, height, reinterpret_cast<const char16_t*>(text));
+  });
+}
+int VXSensorAddKeypadHotSpot_stdcall(int left, int top, int width, int height, const VXWCHAR* text) {
+  return VXSensorAddKeypadHotSpot(left, top, width, height, text);
+}
+
+int VXSensorGetKeypadEntries(VXWCHAR* buffer, int* size, int maxEntries) {
+  return Requiring([&](CVXPadLib& pad) {
+    return pad.SensorGetKeypadEntries(reinterpret_cast<char16_t*>(buffer), size, maxEntries);
+  });
+}
+int VXSensorGetKeypadEntries_stdcall(VXWCHAR* buffer, int* size, int maxEntries) {
+  return VXSensorGetKeypadEntries(buffer, size, maxEntries);
+}
+
+int VXSensorClearKeypadEntries(void) {
+  return Requiring([](CVXPadLib& pad) { return pad.SensorClearKeypadEntries(); });
+}
+int VXSensorClearKeypadEntries_stdcall(void) { return VXSensorClearKeypadEntries(); }
 
 int VXSensorStartTimer(int firstTimeout, int secondTimeout, int options) {
   return Requiring([&](CVXPadLib& pad) { return pad.SensorStartTimer(firstTimeout, secondTimeout, options); });

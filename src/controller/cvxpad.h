@@ -337,6 +337,13 @@ class CVXPad {
   int SensorAddHotSpot(int left, int top, int width, int height);
   int SensorClearHotSpots();
   int SensorSetHotspotMode(int mode, int id);
+
+  // Keypad keys (sensor_keypad.cpp). A key's text is what it adds to an
+  // entry; the entry is handed out by two calls (NULL buffer: its size in
+  // bytes with the terminator, 0 when empty) and wiped once copied.
+  int SensorAddKeypadHotSpot(int left, int top, int width, int height, const char16_t* text);
+  int SensorGetKeypadEntries(char16_t* buffer, int* size, int maxEntries);
+  int SensorClearKeypadEntries();
   const HotspotList& Hotspots() const { return hotspots_; }
 
   // ---- Sensor timer (sensor_timer.cpp) ----------------------------------------
@@ -562,6 +569,8 @@ class CVXPad {
   void RestoreHotSpot(HotspotRecord& h);
   // One hotspot's state change reported by the pad.
   void HandleHotSpot(int id, int state);
+  // Reads the last key presses from the pad into `entry`: 0 or an error.
+  int CollectKeypadEntry(int maxEntries, std::u16string* entry);
   HotspotList hotspots_;
 
   // Display targets: 0 with a mirror, else why there is none.

@@ -80,6 +80,7 @@ int CVXPad::SensorClearHotSpots() {
     if (h.inverted) RestoreHotSpot(h);
   }
   hotspots_.Clear();
+  if (display_) display_->keypadInversionActive = false;
   return scope.Return(kOk);
 }
 

@@ -35,9 +35,9 @@ class HotspotTest : public capturetest::CaptureTest {
   // fast as the link takes it, or at `penTimeScale` times real time. The pad
   // reports the pen outside the signature window during a capture as
   // signing data unless told otherwise.
-  vxsim::Pad& OpenPad(double penTimeScale = 0, bool signingDataOutsideWindows = true) {
+  vxsim::Pad& OpenPad(double penTimeScale = 0, bool signingDataOutsideWindows = true, int fwMinor = -1) {
     const capturetest::Family& f = capturetest::Faxon();
-    vxsim::PadConfig cfg = Config(f.model, f.major, f.minor, f.baud);
+    vxsim::PadConfig cfg = Config(f.model, f.major, fwMinor < 0 ? f.minor : fwMinor, f.baud);
     cfg.penTimeScale = penTimeScale;
     cfg.signingDataOutsideWindows = signingDataOutsideWindows;
     vxsim::Pad& sim = AddSim(cfg, 7);

@@ -49,6 +49,23 @@ const HotspotRecord* HotspotList::Find(int id) const {
   return id >= 0 && id < Count() ? &records_[static_cast<std::size_t>(id)] : nullptr;
 }
 
+bool HotspotList::HasKeypadKeys() const {
+  for (const HotspotRecord& h : records_)
+    if (h.type == kHotspotKeypadKey) return true;
+  return false;
+}
+
+bool HotspotList::SetKeyText(int id, std::u16string text) {
+  const bool fresh = keyTexts_.find(id) == keyTexts_.end();
+  keyTexts_[id] = std::move(text);
+  return fresh;
+}
+
+const std::u16string* HotspotList::KeyText(int id) const {
+  const auto it = keyTexts_.find(id);
+  return it == keyTexts_.end() ? nullptr : &it->second;
+}
+
 int HotspotList::Append(const platform::Rect& rect, int type) {
   records_.push_back(HotspotRecord{rect, type});
   return Count() - 1;

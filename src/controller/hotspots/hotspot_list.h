@@ -3,6 +3,9 @@
 // registration order. A hotspot's index in the list is both the id the
 // application sees and the button index the pad uses.
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/rect.h"
@@ -59,10 +62,35 @@ class HotspotList {
   std::vector<HotspotRecord>& Records() { return records_; }
   // Appends an enabled hotspot; returns its id.
   int Append(const platform::Rect& rect, int type);
-  void Clear() { records_.clear(); }
+  // Empties the list; the key texts go with the next keypad key added.
+  void Clear() {
+    records_.clear();
+    textsStale_ = true;
+  }
+  bool HasKeypadKeys() const;
+
+  // ---- Keypad ---------------------------------------------------------------
+  // The text each keypad key adds to an entry, by hotspot id. Returns false
+  // when the id already had a text (which is replaced).
+  bool SetKeyText(int id, std::u16string text);
+  const std::u16string* KeyText(int id) const;
+  void ClearKeyTexts() { keyTexts_.clear(); }
+  // The list was cleared since the last keypad key was added.
+  bool TextsStale() const { return textsStale_; }
+  // Called for each keypad key added: the texts of keys cleared away go.
+  void KeyAdded() {
+    if (textsStale_) keyTexts_.clear();
+    textsStale_ = false;
+  }
+  // Key presses not yet handed out; -1 while no keypad is set up.
+  int keypadCounter = -1;
+  // An entry collected by the first of the two calls that hand it out.
+  std::optional<std::u16string> keypadEntry;
 
  private:
   std::vector<HotspotRecord> records_;
+  std::map<int, std::u16string> keyTexts_;
+  bool textsStale_ = false;
 };
 
 }  // namespace vx::controller
