@@ -99,6 +99,25 @@ TEST_F(HotspotTest, AddingChecksPlaceAndOverlap) {
   EXPECT_EQ(VXSensorAddHotSpot(kOkLeft, kOkTop, kButtonWidth, kButtonHeight), 0);
 }
 
+// On a display turned by 180 degrees the pad's button is the mirror image
+// of the rectangle the application gave.
+TEST_F(HotspotTest, RotatedDisplayMirrorsTheButton) {
+  vxsim::Pad& sim = OpenPad();
+  const int w = VXDisplayGetWidth(), h = VXDisplayGetHeight();
+  ASSERT_EQ(VXSensorClearSignRect(), 0);
+  ASSERT_EQ(VXDisplaySetRotation(180), 180);
+  // The window is given after the turn, so that the pad gets it turned too.
+  ASSERT_EQ(VXSensorSetSignRect(0, kSignTop, 0, 0), 0);
+  ASSERT_EQ(VXSensorAddHotSpot(kOkLeft, kOkTop, kButtonWidth, kButtonHeight), 0);
+  // Where the application drew it: the pen does not meet the button there.
+  Play(sim, Tap(kOkLeft + 10, kOkTop + 10));
+  SyncWithPad();
+  EXPECT_TRUE(HotspotEvents().empty());
+  Play(sim, Tap(w - kOkLeft - 10, h - kOkTop - 10));
+  ASSERT_TRUE(WaitForHotspotEvents(1));
+  EXPECT_EQ(HotspotEvents(), (std::vector<int>{0}));
+}
+
 TEST_F(HotspotTest, ClosingForgetsTheHotspots) {
   OpenPad();
   ASSERT_EQ(VXSensorAddHotSpot(kOkLeft, kOkTop, kButtonWidth, kButtonHeight), 0);
