@@ -383,6 +383,11 @@ VXPAD_EXPORT(int, VXSensorAddKeypadHotSpot, (int left, int top, int width, int h
  * yet: while presses are waiting the result is -25. */
 VXPAD_EXPORT(int, VXSensorGetKeypadEntries, (VXWCHAR* buffer, int* size, int maxEntries))
 VXPAD_EXPORT(int, VXSensorClearKeypadEntries, (void))
+/* The part of the display memory pen scrolling may move over, in memory
+ * pixels: a negative left or top counts as 0, a width or height below 1 or
+ * past the memory reaches to the memory's edge. -3 when the screen at its
+ * present scroll position does not lie inside it. */
+VXPAD_EXPORT(int, VXSensorSetScrollArea, (int left, int top, int width, int height))
 /* The sensor timer: once `firstTimeout` ms pass without the pen touching
  * (signature points or a hotspot), or `secondTimeout` ms after the last
  * touch, options 0 raises event 2 with the number of points captured (0

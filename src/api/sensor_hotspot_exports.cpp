@@ -1,4 +1,5 @@
-// The Sensor family: hotspots, keypad keys and the sensor timer.
+// The Sensor family: hotspots, keypad keys, the scroll area and the sensor
+// timer.
 #include "VXPadLib.h"
 #include "api/frame.h"
 
@@ -46,6 +47,13 @@ int VXSensorClearKeypadEntries(void) {
   return Requiring([](CVXPadLib& pad) { return pad.SensorClearKeypadEntries(); });
 }
 int VXSensorClearKeypadEntries_stdcall(void) { return VXSensorClearKeypadEntries(); }
+
+int VXSensorSetScrollArea(int left, int top, int width, int height) {
+  return Requiring([&](CVXPadLib& pad) { return pad.SensorSetScrollArea(left, top, width, height); });
+}
+int VXSensorSetScrollArea_stdcall(int left, int top, int width, int height) {
+  return VXSensorSetScrollArea(left, top, width, height);
+}
 
 int VXSensorStartTimer(int firstTimeout, int secondTimeout, int options) {
   return Requiring([&](CVXPadLib& pad) { return pad.SensorStartTimer(firstTimeout, secondTimeout, options); });

@@ -344,6 +344,10 @@ class CVXPad {
   int SensorAddKeypadHotSpot(int left, int top, int width, int height, const char16_t* text);
   int SensorGetKeypadEntries(char16_t* buffer, int* size, int maxEntries);
   int SensorClearKeypadEntries();
+
+  // Pen scrolling (sensor_scroll.cpp): the part of the display memory the
+  // pad may scroll over; -3 when the screen as it stands lies outside it.
+  int SensorSetScrollArea(int left, int top, int width, int height);
   const HotspotList& Hotspots() const { return hotspots_; }
 
   // ---- Sensor timer (sensor_timer.cpp) ----------------------------------------
@@ -572,6 +576,8 @@ class CVXPad {
   // Reads the last key presses from the pad into `entry`: 0 or an error.
   int CollectKeypadEntry(int maxEntries, std::u16string* entry);
   HotspotList hotspots_;
+  // The scroll area last given to the pad (empty: none given since opening).
+  platform::Rect scrollArea_;
 
   // Display targets: 0 with a mirror, else why there is none.
   int DisplayCheck() const;
