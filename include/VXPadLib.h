@@ -386,6 +386,45 @@ VXPAD_EXPORT(int, VXSensorClearSignRect, (void))
  * mode or one the pad does not offer, -12 while capturing. */
 VXPAD_EXPORT(int, VXSensorGetSampleRateMode, (void))
 VXPAD_EXPORT(int, VXSensorSetSampleRateMode, (int mode))
+/* A touch button on the display: its id (0, 1, ... in the order added).
+ * Width or height 0, or an edge at or beyond the display, reaches to the
+ * display's edge. -3 for a negative left or top, -14 when it meets another
+ * hotspot, -94 when the screen is scrolled and it lies outside the overlay
+ * rectangle. Releasing the pen inside it raises event 1 with the id. */
+VXPAD_EXPORT(int, VXSensorAddHotSpot, (int left, int top, int width, int height))
+/* Removes every hotspot (ids start at 0 again). */
+VXPAD_EXPORT(int, VXSensorClearHotSpots, (void))
+/* Mode 0 disables hotspot `hotspotId`, 1 enables it inverted while touched,
+ * 2 enables it without inversion. -3 for an unknown id or mode. */
+VXPAD_EXPORT(int, VXSensorSetHotspotMode, (int mode, int hotspotId))
+/* A keypad key in display-memory pixels (clipped to the memory): its
+ * hotspot id. `text` is what a press adds to the entry (-1 NULL, -3 empty).
+ * Keys may lie over plain hotspots but not over each other (-14). -25 on
+ * pads without a keypad; -99 when the pad's firmware cannot invert its
+ * keys and the display target is not the foreground. Each press raises
+ * event 1 with -1 (and -2 when the pad's keypad flag is set). */
+VXPAD_EXPORT(int, VXSensorAddKeypadHotSpot, (int left, int top, int width, int height, const VXWCHAR* text))
+/* The texts of the keys pressed since the last hand-over (at most
+ * `maxEntries`, 0 all). Two calls: NULL buffer for the size in bytes with
+ * the terminator (0 when nothing was pressed), then the buffer with *size
+ * its size (-3 when too small). The entry is handed out once. Reading the
+ * presses needs the pad's AES exchange, which this build does not have
+ * yet: while presses are waiting the result is -25. */
+VXPAD_EXPORT(int, VXSensorGetKeypadEntries, (VXWCHAR* buffer, int* size, int maxEntries))
+VXPAD_EXPORT(int, VXSensorClearKeypadEntries, (void))
+/* The part of the display memory pen scrolling may move over, in memory
+ * pixels: a negative left or top counts as 0, a width or height below 1 or
+ * past the memory reaches to the memory's edge. -3 when the screen at its
+ * present scroll position does not lie inside it. */
+VXPAD_EXPORT(int, VXSensorSetScrollArea, (int left, int top, int width, int height))
+/* The sensor timer: once `firstTimeout` ms pass without the pen touching
+ * (signature points or a hotspot), or `secondTimeout` ms after the last
+ * touch, options 0 raises event 2 with the number of points captured (0
+ * outside a capture), 1 confirms the signature after a touch and cancels it
+ * without one, 2 cancels it. A limit of 0 never passes. -3 for a negative
+ * limit, both 0, or other options; -19 when the timer cannot be made. */
+VXPAD_EXPORT(int, VXSensorStartTimer, (int firstTimeout, int secondTimeout, int options))
+VXPAD_EXPORT(int, VXSensorStopTimer, (void))
 
 #ifdef __cplusplus
 }

@@ -29,8 +29,8 @@ void Usage() {
   std::fprintf(stderr,
                "usage: vxpadsim --model N (--serial PATH | --ip PORT) [--firmware MAJOR.MINOR] [--baud BPS]\n"
                "                [--pen FILE] [--autosign] [--screenshot PATH] [--sample-rate HZ]\n"
-               "                [--pen-speed FACTOR] [--dirty] [--stored STORE]... [--protect STORE]...\n"
-               "                [--idle-after MS]\n"
+               "                [--pen-speed FACTOR] [--signing-data-outside-windows] [--dirty] [--stored STORE]...\n"
+               "                [--protect STORE]... [--idle-after MS]\n"
                "                [--refuse CMD]... [--refuse-param ID]...\n");
 }
 
@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
       cfg.penScriptPath = value();
     } else if (a == "--autosign") {
       cfg.autosign = true;
+    } else if (a == "--signing-data-outside-windows") {
+      cfg.signingDataOutsideWindows = true;
     } else if (a == "--screenshot") {
       screenshot = value();
     } else if (a == "--sample-rate") {

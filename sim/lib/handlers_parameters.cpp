@@ -268,6 +268,7 @@ void InitIdentity(PadState& st, const PadConfig& config) {
   st.windowActive[0] = true;
   st.scrollArea = Rect{0, 0, static_cast<int32_t>(m.memWidth), static_cast<int32_t>(m.memHeight)};
   st.refusedCommands = {config.refuseCommands.begin(), config.refuseCommands.end()};
+  st.signingDataOutsideWindows = config.signingDataOutsideWindows;
   st.refusedParameters = {config.refuseParameters.begin(), config.refuseParameters.end()};
 }
 

@@ -20,6 +20,12 @@ struct PadConfig {
   // Pen playback speed: 1 = real time at the sample rate, 0 = as fast as
   // possible, 0.1 = ten times faster than real time.
   double penTimeScale = 1.0;
+  // Firmware differs in what it reports of the pen outside the signature
+  // windows while a signature is captured: touch data (0x5X, which the host
+  // ignores during a capture, so hotspots stay silent then) or signing data
+  // (0x4X for the whole sensor, the host keeps only what lies in a window,
+  // so hotspots such as a Cancel button work during the capture).
+  bool signingDataOutsideWindows = false;
   // What the pad holds at power-on (see docs/pad-protocol.md): with `dirty`
   // every display memory starts with a pattern, as an earlier application
   // left it; the stores listed in `storedStores` start with a picture of

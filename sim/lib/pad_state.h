@@ -93,6 +93,9 @@ struct PadState {
 
   std::vector<std::string> logTexts;
 
+  // PadConfig::signingDataOutsideWindows.
+  bool signingDataOutsideWindows = false;
+
   // Refused with 0x98 (PadConfig::refuseCommands, refuseParameters).
   std::set<uint8_t> refusedCommands;
   std::set<uint8_t> refusedParameters;

@@ -61,6 +61,7 @@ WirePoint EncodePenPoint(const PadState& st, double x, double y, double force, u
         break;
       }
     }
+    if (!w.inWindow && st.signingDataOutsideWindows) w.cls = 0x40;
   }
 
   // Stored pressure S that the host's pressure window turns back into the

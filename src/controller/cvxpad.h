@@ -20,6 +20,7 @@
 #include "controller/device/port_list.h"
 #include "controller/events/pad_notifications.h"
 #include "controller/events/timer_set.h"
+#include "controller/hotspots/hotspot_list.h"
 #include "controller/library_lock.h"
 #include "controller/display/display_mirror.h"
 #include "controller/log/controller_log.h"
@@ -338,6 +339,33 @@ class CVXPad {
   int SignatureScaleToDisplay(int sensorValue);
   const SignStore& SignPoints() const { return signStore_; }
 
+  // ---- Hotspots (sensor_hotspots.cpp) --------------------------------------
+  // Touch areas registered with the pad; the id is the index in the list.
+
+  // The hotspot id, or an error (-14 overlap, -94 outside the overlay of a
+  // scrolled screen).
+  int SensorAddHotSpot(int left, int top, int width, int height);
+  int SensorClearHotSpots();
+  int SensorSetHotspotMode(int mode, int id);
+
+  // Keypad keys (sensor_keypad.cpp). A key's text is what it adds to an
+  // entry; the entry is handed out by two calls (NULL buffer: its size in
+  // bytes with the terminator, 0 when empty) and wiped once copied.
+  int SensorAddKeypadHotSpot(int left, int top, int width, int height, const char16_t* text);
+  int SensorGetKeypadEntries(char16_t* buffer, int* size, int maxEntries);
+  int SensorClearKeypadEntries();
+
+  // Pen scrolling (sensor_scroll.cpp): the part of the display memory the
+  // pad may scroll over; -3 when the screen as it stands lies outside it.
+  int SensorSetScrollArea(int left, int top, int width, int height);
+  const HotspotList& Hotspots() const { return hotspots_; }
+
+  // ---- Sensor timer (sensor_timer.cpp) ----------------------------------------
+  // Times the signer out: -3 for negative limits, both 0, or options
+  // outside 0..2; -19 when the timer cannot be made.
+  int SensorStartTimer(int firstTimeout, int secondTimeout, int options);
+  int SensorStopTimer();
+
   // ---- Display content (content/*.cpp) -------------------------------------
   // Fonts and text, images from handles, files, URLs and stores, the
   // overlay rectangle, scrolling, the display's properties, saving and
@@ -512,7 +540,12 @@ class CVXPad {
   bool inkOnPad_ = false;
   // Cleared when the pad reported lost samples at stop.
   bool dataComplete_ = true;
-  // Timeout bookkeeping of the sensor timer.
+  // Timeout bookkeeping of the sensor timer: the limits in ms before and
+  // after the pen touched, and what happens when one passes (0 event 2, 1
+  // confirm after a touch and cancel without, 2 cancel).
+  int timeoutFirst_ = 0;
+  int timeoutSecond_ = 0;
+  int timeoutOptions_ = 0;
   bool penTouched_ = false;
   uint32_t timeoutStartTick_ = 0;
   uint32_t lastDataTick_ = 0;
@@ -524,6 +557,7 @@ class CVXPad {
   std::unique_ptr<sigdata::VXBitmap> stopDisplayImage_;
   std::unique_ptr<sigdata::VXBitmap> stopOverlayImage_;
   platform::Rect stopOverlayRect_;
+  std::vector<HotspotRecord> hotspotsAtStop_;
   // Capture helpers (signature_capture.cpp).
   int CaptureGuard(bool touchesDisplay) const;
   int StopReadingOnPad(bool retryBusy);
@@ -532,6 +566,9 @@ class CVXPad {
   void SetLed(int colour);
   void SaveImagesAtStop();
   void RestartTimeout();
+  // The point count reported by stop, confirm and the sensor timer (scaled
+  // to the pad's rate in hardware secure mode).
+  int ReportedPointCount() const;
   void SetSignState(SignState state);
   // Points reported to the application, with the values hidden where the
   // secure state asks for it.
@@ -563,6 +600,24 @@ class CVXPad {
   void* callbackContext_ = nullptr;
   PadNotifications padEvents_{[this](int pad, PadSignal kind) { ServePadSignal(pad, kind); }};
   TimerSet timers_{[this](int id) { ServeTimer(id); }};
+
+  // Hotspots
+  // Checks and registers a hotspot of `type` with the pad: its id or an error.
+  int AddHotSpot(const platform::Rect& rect, int type);
+  // Sends hotspot `id` to the pad as button `id`.
+  int SendHotSpot(int id, const HotspotRecord& h);
+  // The hotspot's rectangle as the pad sees it (turned with the display).
+  platform::Rect HotspotRectOnPad(const HotspotRecord& h) const;
+  int InvertHotSpot(const HotspotRecord& h);
+  // Takes an inverted hotspot back to its normal look.
+  void RestoreHotSpot(HotspotRecord& h);
+  // One hotspot's state change reported by the pad.
+  void HandleHotSpot(int id, int state);
+  // Reads the last key presses from the pad into `entry`: 0 or an error.
+  int CollectKeypadEntry(int maxEntries, std::u16string* entry);
+  HotspotList hotspots_;
+  // The scroll area last given to the pad (empty: none given since opening).
+  platform::Rect scrollArea_;
 
   // Display targets: 0 with a mirror, else why there is none.
   int DisplayCheck() const;

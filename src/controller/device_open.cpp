@@ -160,6 +160,9 @@ void CVXPad::ForgetOpenPad() {
   openIndex_ = -1;
   capabilities_ = -1;
   displayMemories_ = fullStores_ = displayStores_ = 0;
+  // The pad forgets its buttons when it is let go.
+  hotspots_.Clear();
+  scrollArea_ = {};
   CloseDisplay();
 }
 

@@ -1,31 +1,15 @@
-// Handlers of the hotspot, keypad and pen-scroll signals and of the sensor
-// and scroll timers. Until hotspots, keypad keys, timeouts and scrolling are
-// set up by the Sensor functions there is nothing for them to act on; they
-// only leave their trace in the log.
+// Handlers of the pen-scroll signal and of the scroll timers. Until
+// scrolling is set up by the Sensor functions there is nothing for them to
+// act on; they only leave their trace in the log. (The hotspot handler is in
+// sensor_hotspots.cpp, the keypad's in sensor_keypad.cpp, the sensor timer's
+// in sensor_timer.cpp.)
 #include "controller/cvxpad.h"
 #include "controller/status.h"
 
 namespace vx::controller {
 
-void CVXPad::OnHotSpot(int padIndex) {
-  LogScope scope(*this, "CVXPad::OnHotSpot()", "begins; nIndex =", padIndex);
-  scope.Return(kOk);
-}
-
-void CVXPad::OnKeypadHotSpot(int padIndex) {
-  LogScope scope(*this, "CVXPad::OnKeypadHotSpot()", "begins; nIndex =", padIndex);
-  scope.Return(kOk);
-}
-
 void CVXPad::OnPenScroll(int padIndex) {
   LogScope scope(*this, "CVXPad::OnPenScroll()", "begins; nIndex =", padIndex);
-  scope.Return(kOk);
-}
-
-void CVXPad::OnSensorTimeout() {
-  LogScope scope(*this, "CVXPad::OnSensorTimer()", "begins; nTimer =", kSensorTimer);
-  // Nothing was started that could time out.
-  StopTimer(kSensorTimer);
   scope.Return(kOk);
 }
 

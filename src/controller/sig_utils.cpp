@@ -118,6 +118,7 @@ void CVXPad::ResetCaptureAtOpen() {
   stopDisplayImage_.reset();
   stopOverlayImage_.reset();
   stopOverlayRect_ = {};
+  hotspotsAtStop_.clear();
   signTimeText_.clear();
 }
 

@@ -44,6 +44,9 @@ int CVXPad::SignatureBackground(int32_t options, std::optional<sigdata::VXBitmap
     }
   }
   if (!source.display) return kCtlOutOfMemory;
+  for (const HotspotRecord& h : live ? hotspots_.Records() : hotspotsAtStop_) {
+    source.hotspots.push_back(sigdata::HotspotArea{h.rect, h.mode != kHotspotDisabled});
+  }
   try {
     background.emplace(sigdata::CreateSignatureImageBackground(options, source));
     return kOk;

@@ -255,17 +255,19 @@ int CVXPad::SignatureStart() {
   stopDisplayImage_.reset();
   stopOverlayImage_.reset();
   stopOverlayRect_ = {};
+  hotspotsAtStop_.clear();
   return scope.Return(kOk);
 }
 
-// The point count reported by stop and confirm.
-static int PointCountFor(const SignStore& store, SecureState secure, uint32_t sampleRate) {
-  int64_t count = store.Count();
-  if (secure == SecureState::kHardwareSecure && sampleRate != 0xFFFFFFFF) count *= sampleRate / 125;
+int CVXPad::ReportedPointCount() const {
+  int64_t count = signStore_.Count();
+  if (secureState_ == SecureState::kHardwareSecure && sampleRate_ != kSampleRateUnknown) count *= sampleRate_ / 125;
   return static_cast<int>(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
 }
 
 void CVXPad::SaveImagesAtStop() {
+  // The buttons the signer saw, for the exported image's background.
+  hotspotsAtStop_ = hotspots_.Records();
   if (!display_) return;
   DisplayMirror& m = *display_;
   CBufferBitmap* active = m.Buffer(m.ShownBuffer());
@@ -356,7 +358,7 @@ int CVXPad::SignatureStop() {
   signParams_.SetTimestamp(text);
 
   SaveImagesAtStop();
-  return scope.Return(PointCountFor(signStore_, secureState_, sampleRate_));
+  return scope.Return(ReportedPointCount());
 }
 
 int CVXPad::SignatureConfirm() {
@@ -368,7 +370,7 @@ int CVXPad::SignatureConfirm() {
   }
   SetSignState(SignState::kConfirmed);
   if (const int status = EraseDisplayAfterSigning(); status < 0) return scope.Return(status);
-  return scope.Return(PointCountFor(signStore_, secureState_, sampleRate_));
+  return scope.Return(ReportedPointCount());
 }
 
 int CVXPad::SignatureRetry() {

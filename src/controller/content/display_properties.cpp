@@ -17,6 +17,7 @@ namespace vx::controller {
 namespace {
 
 constexpr int kCtlCapturing = -112;
+constexpr int kCtlHotspotOutside = -195;
 
 // The parts of `area` outside `keep` (at most four strips).
 std::vector<Rect> Outside(const Rect& area, const Rect& keep) {
@@ -174,10 +175,8 @@ int CVXPad::CheckScrolling(const Rect& rect) {
   };
   const SignState state = GetSignState();
   if (state == SignState::kCapturing || state == SignState::kRetrying) return Return(kCtlCapturing);
-  // Hotspots that do not scroll must stay inside the (non-empty) rectangle
-  // (else -195); the controller keeps no hotspot list yet, so none can lie
-  // outside.
-  (void)rect;
+  // Hotspots that do not scroll must stay inside the (non-empty) rectangle.
+  if (!rect.IsEmpty() && !Hotspots().AllInside(rect)) return Return(kCtlHotspotOutside);
   return Return(kOk);
 }
 
@@ -226,6 +225,11 @@ int CVXPad::DisplaySetOverlayRect(int left, int top, int width, int height) {
   if (overlay.IsEmpty()) overlay = Rect{};
   if (family::Bryla(m.Info()) && !family::Fw(m.Info(), 1, 8) && overlay.Intersects(signRect_)) {
     return scope.Return(kCtlNotSupported);
+  }
+  if (t.drawTarget == kTargetForeground && Hotspots().Count() > 0) {
+    // The buttons must stay where the pen can reach them once the rest of
+    // the screen scrolls.
+    if (const int status = CheckScrolling(overlay)) return scope.Return(status);
   }
   if (!overlay.IsEmpty() && m.Buffer(kTargetOverlay) != nullptr) {
     // The screen shows the overlay memory from now on: nothing the library

@@ -12,6 +12,7 @@ namespace vx::controller {
 
 namespace {
 
+constexpr int kOptionBlankHotspots = 1;
 constexpr int kOptionMemoryAsIs = 2;
 constexpr int kOptionCurrentTarget = 4;
 
@@ -81,8 +82,15 @@ int CVXPad::CreateDisplayImage(int options, sigdata::VXBitmap* image) {
       if (const int status = out.Draw(overlay.left, overlay.top, &part, 1.0, 0)) return Return(status);
     }
   }
-  // Option bit 0 blanks the enabled hotspots; the controller keeps no
-  // hotspot list yet, so there is nothing to blank.
+  if ((options & kOptionBlankHotspots) && !((options & kOptionMemoryAsIs) && !m.Overlay().IsEmpty())) {
+    // Buttons are not part of the content; with an overlay only those on it.
+    const Rect overlay = m.Overlay();
+    const uint32_t blank = out.BitsPerPixel() == 1 ? 0 : 0xFFFFFF;
+    for (const HotspotRecord& h : Hotspots().Records()) {
+      if (h.mode == kHotspotDisabled || (!overlay.IsEmpty() && !h.rect.Intersects(overlay))) continue;
+      if (const int status = out.FillArea(blank, &h.rect)) return Return(status);
+    }
+  }
   *image = std::move(out);
   return Return(kOk);
 }
