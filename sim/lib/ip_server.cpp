@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kRecord = 61;
 constexpr size_t kHeader = 8;
 constexpr size_t kMaxPayload = 1008;
+constexpr int kPartialFrameMs = 300;
 }  // namespace
 
 IpServer::IpServer(Pad& pad) : pad_(pad) {}
@@ -122,9 +123,17 @@ void IpServer::Serve(int conn) {
       pad_.info().family == Family::kBryla && (pad_.info().fwMajor < 1 || (pad_.info().fwMajor == 1 && pad_.info().fwMinor < 6));
   for (;;) {
     pollfd fds[2] = {{wake_, POLLIN, 0}, {conn, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    // A frame whose rest does not come is given up after a pause, as the
+    // pad's receiver does (a host that got the length's byte order wrong
+    // announces more than it sends).
+    const int r = ::poll(fds, 2, buf.empty() ? -1 : kPartialFrameMs);
+    if (r < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (r == 0) {
+      buf.clear();
+      continue;
     }
     if (fds[0].revents) break;
     if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;

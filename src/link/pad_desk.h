@@ -12,6 +12,7 @@
 #include "platform/event.h"
 #include "platform/private_heap.h"
 #include "platform/serial_port.h"
+#include "platform/tcp_socket.h"
 #include "platform/thread.h"
 
 // The public pad information record: what the pad list hands out and what is
@@ -136,6 +137,8 @@ struct TransportState {
   uint32_t outputreportlength = 0;
   uint32_t winusbtransfersize = 0;
   uint16_t ipport = 0;
+  platform::TcpSocket tcp;              // IP pads: the connection while open
+  platform::Event ackevent{platform::Event::Mode::kManualReset};  // IP pads: the pad took a frame
   HeapU16String devicepath;             // kept as found: Linux device paths are case-sensitive
   platform::HeapPtr<uint8_t[]> readbuf;
   uint32_t readbufsize = 0;
