@@ -71,6 +71,29 @@ void IpServer::Stop() {
   running_ = false;
 }
 
+void IpServer::Unplug() {
+  {
+    std::lock_guard<std::mutex> lk(writeMu_);
+    if (conn_ >= 0) {
+      // No FIN: closing with a zero linger time sends a reset.
+      linger l{1, 0};
+      setsockopt(conn_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    }
+  }
+  Stop();
+}
+
+void IpServer::SendAfterNextAck(const Bytes& record) {
+  std::lock_guard<std::mutex> lk(writeMu_);
+  afterAck_ = record;
+}
+
+void IpServer::ReportError(uint8_t code) {
+  const uint8_t packet[4] = {0x15, code, 0x00, 0x00};
+  std::lock_guard<std::mutex> lk(writeMu_);
+  SendRaw(packet, sizeof packet);
+}
+
 void IpServer::SendRaw(const uint8_t* data, size_t len) {
   // Caller holds writeMu_.
   size_t done = 0;
@@ -156,10 +179,24 @@ void IpServer::Serve(int conn) {
       Bytes payload(buf.begin() + kHeader, buf.begin() + kHeader + len);
       buf.erase(buf.begin(), buf.begin() + kHeader + len);
       ++handled_;
-      {
-        static const uint8_t kAck[4] = {0x06, 0x00, 0x01, 0x00};
+      if (resetOnFrame_.exchange(false)) {
         std::lock_guard<std::mutex> lk(writeMu_);
-        SendRaw(kAck, sizeof kAck);
+        linger l{1, 0};
+        setsockopt(conn_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        ::close(conn_);
+        conn_ = -1;
+        return;
+      }
+      {
+        const uint8_t ack[4] = {0x06, 0x00, ackByte2_.load(), 0x00};
+        std::lock_guard<std::mutex> lk(writeMu_);
+        SendRaw(ack, sizeof ack);
+        if (!afterAck_.empty()) {
+          Bytes rec(kRecord, 0);
+          std::copy_n(afterAck_.begin(), std::min(afterAck_.size(), kRecord), rec.begin());
+          SendRaw(rec.data(), rec.size());
+          afterAck_.clear();
+        }
       }
       if (announce) {
         if (payload.size() >= 2 && payload[0] == 0x02) slot_ = payload[1];
