@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace vxsim {
@@ -160,8 +161,13 @@ void IpServer::Serve(int conn) {
     }
     if (fds[0].revents) break;
     if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    ssize_t n = ::recv(conn, tmp, sizeof tmp, 0);
+    const uint64_t rate = throttle_;
+    // A throttled pad takes at most a tenth of a second's worth at a time.
+    const size_t want = rate ? std::clamp<size_t>(rate / 10, 1, sizeof tmp) : sizeof tmp;
+    ssize_t n = ::recv(conn, tmp, want, 0);
     if (n <= 0) break;
+    received_ += static_cast<uint64_t>(n);
+    if (rate) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<uint64_t>(n) * 1000000 / rate));
     buf.insert(buf.end(), tmp, tmp + n);
     // Take every complete frame; resynchronise on the frame marker.
     for (;;) {

@@ -48,6 +48,11 @@ class IpServer {
   void SendAfterNextAck(const Bytes& record);
   // Sends the error packet 15 <code> 00 00 now.
   void ReportError(uint8_t code);
+  // Reads the host's bytes no faster than `bytesPerSecond` (0: as fast as
+  // they come), like a pad on a slow network.
+  void SetThrottle(uint64_t bytesPerSecond) { throttle_ = bytesPerSecond; }
+  // Bytes received from hosts since the start.
+  uint64_t bytesReceived() const { return received_; }
   // The next frame is answered by resetting the connection instead.
   void ResetOnNextFrame() { resetOnFrame_ = true; }
 
@@ -70,6 +75,8 @@ class IpServer {
   size_t slot_ = 0;
   std::atomic<uint8_t> ackByte2_{1};
   std::atomic<bool> resetOnFrame_{false};
+  std::atomic<uint64_t> throttle_{0};
+  std::atomic<uint64_t> received_{0};
   Bytes afterAck_;  // guarded by writeMu_  // per-message size of buffered blocks, 0 = one message per frame
 };
 
