@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "link/ip_link.h"
 #include "link/link_settings.h"
 #include "link/notify.h"
+#include "link/pad_comm.h"
 #include "link/pad_model.h"
 #include "link/recv_queue.h"
 #include "platform/tick_count.h"
@@ -29,6 +31,7 @@ constexpr uint32_t kKeepAliveIdleMs = 5000;
 constexpr uint32_t kKeepAliveIntervalMs = 1000;
 constexpr uint8_t kPacketAck = 0x06;
 constexpr uint8_t kPacketError = 0x15;
+constexpr uint32_t kCloseRetryMs = 10;
 
 // A descriptor being checked during enumeration has no list index yet.
 bool HasRealIndex(const PadDesk* pad) { return static_cast<int32_t>(pad->info.index) >= 0; }
@@ -64,6 +67,22 @@ bool AwaitAck(PadDesk* pad, uint32_t timeout_ms) {
     const uint32_t elapsed = platform::TickCount() - start;
     if (elapsed >= timeout_ms) return false;
     (void)pad->transport.ackevent.Wait(std::min(kAckSliceMs, timeout_ms - elapsed));
+  }
+}
+
+// A network pad that is gone is closed by its read thread. A close running
+// in another thread is left to finish (it sets the close event and waits
+// for this thread); an exchange holding the link lets go of it at once, the
+// loss having woken it.
+void CloseLostLink(PadDesk* pad) {
+  for (;;) {
+    if (pad->transport.closeevent.IsSet()) return;
+    std::unique_lock lock(pad->link.linklock, std::try_to_lock);
+    if (lock.owns_lock()) {
+      ClosePadComm(pad);  // stopping this thread from inside it only lets it go
+      return;
+    }
+    platform::SleepMs(kCloseRetryMs);
   }
 }
 
@@ -266,8 +285,9 @@ void IPReadThread(PadDesk* pad) {
   }
   if (t.closeevent.IsSet()) return;  // our own close ended the connection
   ApiLog(std::string("TolvarinAPIComm: IPReadThread() ends because ") + why, error);
-  // The same path as every other lost pad: exchanges end with -22, the opener
-  // is told once, and whoever closes the pad closes it once.
+  // The same path as every other lost pad: exchanges end with -22 and the
+  // opener is told once.
   ReportDisconnect(pad);
   t.ackevent.Set();
+  CloseLostLink(pad);
 }

@@ -167,7 +167,8 @@ struct LinkState {
   // Serialises opening, closing and every exchange on the link, so that a
   // link closed by one thread (the device watch, the pad event thread, the
   // application) is never used or freed under another. Taken after the
-  // global lock, never before it; the link's own threads never take it.
+  // global lock, never before it; the link's own threads never wait for it
+  // (the IP read thread, which closes a lost link itself, only tries it).
   platform::CriticalSection linklock;
   // Set once the pad is known gone (hang-up, read error, removal, a pad that
   // had to be reset) or the link is being closed: every exchange that waits

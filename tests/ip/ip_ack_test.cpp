@@ -84,6 +84,20 @@ TEST_F(IpAckTest, PadErrorReportsAreOnlyLogged) {
   EXPECT_EQ(led, 1u);
 }
 
+// A connection the pad resets closes the link from its read thread: the
+// pad is detached and its exchanges give -22, with nobody closing it.
+TEST_F(IpAckTest, AConnectionResetClosesTheLinkByItself) {
+  PadDesk* pad = Open(0);
+  IpServer().Unplug();
+  const auto limit = Clock::now() + 5s;
+  while (vx::link::IsOpen(pad) && Clock::now() < limit) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(vx::link::IsOpen(pad));
+  EXPECT_TRUE(vx::link::IsDetached(pad));
+  uint32_t led = 0;
+  EXPECT_EQ(PadCommReadLong(pad, 32, &led), -22);
+  EXPECT_EQ(pad->link.recvmsgq, nullptr);
+}
+
 TEST_F(IpTest, APeerResetDuringASendLosesThePadOnce) {
   const std::u16string entry = AddIpSim(Config(23, 1, 40));
   Events events;
