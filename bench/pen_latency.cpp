@@ -1,6 +1,7 @@
 // Pen latency: from the moment the simulated pad sends one pen sample over
-// its pseudo-terminal to the moment the application's callback receives it
-// as event 4 (targets: median under 1 ms, 99th percentile under 5 ms).
+// its pseudo-terminal (argument 0) or its TCP connection (argument 1, a
+// Faxon IP) to the moment the application's callback receives it as event 4
+// (targets: median under 1 ms, 99th percentile under 5 ms).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "VXPadLib.h"
 #include "pad.h"
+#include "ip_server.h"
 #include "serial_server.h"
 
 namespace {
@@ -61,20 +63,23 @@ void BM_PenSampleToCallback(benchmark::State& state) {
   const std::string port = dir + "/COM7";
   ::setenv("VXPAD_SERIALCOMM", ("COM7=" + port).c_str(), 1);
 
+  const bool overTcp = state.range(0) == 1;
   vxsim::PadConfig cfg;
-  cfg.model = 22;
+  cfg.model = overTcp ? 23 : 22;
   cfg.fwMajor = 1;
   cfg.fwMinor = 40;
   cfg.penTimeScale = 0;
   {
     vxsim::Pad sim(cfg);
     vxsim::SerialServer server(sim);
+    vxsim::IpServer ipServer(sim);
     std::string error;
-    if (!server.Start(port, &error)) {
+    if (overTcp ? !ipServer.Start(0, &error) : !server.Start(port, &error)) {
       state.SkipWithError(error.c_str());
       return;
     }
-    VXDeviceSetComPort(u"7");
+    const std::string entry = "IP=127.0.0.1:" + std::to_string(ipServer.port());
+    VXDeviceSetComPort(overTcp ? std::u16string(entry.begin(), entry.end()).c_str() : u"7");
     VXControlSetCallback(&OnEvent, nullptr);
     if (VXDeviceGetCount() != 1 || VXDeviceOpen(0, 1) != 0 || VXSignatureStart() != 0) {
       state.SkipWithError("the simulated pad could not be opened");
@@ -102,10 +107,17 @@ void BM_PenSampleToCallback(benchmark::State& state) {
     VXDeviceClose(0);
     VXControlExit();
     server.Stop();
+    ipServer.Stop();
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
-BENCHMARK(BM_PenSampleToCallback)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_PenSampleToCallback)
+    ->ArgName("tcp")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
 
 }  // namespace

@@ -5,10 +5,11 @@
 //            [--sample-rate HZ] [--pen-speed FACTOR]
 //            [--dirty] [--stored STORE]... [--protect STORE]... [--idle-after MS]
 //            [--refuse CMD]... [--refuse-param ID]...
-//   vxpadsim --model 23 --ip PORT ...       (a network pad on 127.0.0.1)
+//   vxpadsim --model 23 --ip PORT [--ip-held-ack] ...   (a network pad on 127.0.0.1)
 //
 // Prints "ready <path>" (or "ready 127.0.0.1:<port>") once the port exists
-// and serves until SIGTERM or SIGINT. SIGUSR1 pulls the cable (closes the pty, removes the link) and,
+// and serves until SIGTERM or SIGINT. SIGUSR1 pulls the cable (closes the pty, removes the link;
+// a network pad resets its connection and stops listening) and,
 // sent again, plugs it back in; SIGUSR2 writes the screenshot.
 #include <pthread.h>
 #include <signal.h>
@@ -30,7 +31,7 @@ void Usage() {
                "usage: vxpadsim --model N (--serial PATH | --ip PORT) [--firmware MAJOR.MINOR] [--baud BPS]\n"
                "                [--pen FILE] [--autosign] [--screenshot PATH] [--sample-rate HZ]\n"
                "                [--pen-speed FACTOR] [--signing-data-outside-windows] [--dirty] [--stored STORE]...\n"
-               "                [--protect STORE]... [--idle-after MS]\n"
+               "                [--protect STORE]... [--idle-after MS] [--ip-held-ack]\n"
                "                [--refuse CMD]... [--refuse-param ID]...\n");
 }
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   vxsim::PadConfig cfg;
   std::string serialPath, screenshot;
   bool useIp = false;
+  bool heldAck = false;  // network pad: acknowledgements that may be held back (byte 2 = 0)
   uint32_t ipPort = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -83,6 +85,8 @@ int main(int argc, char** argv) {
       cfg.baud = n;
     } else if (a == "--pen") {
       cfg.penScriptPath = value();
+    } else if (a == "--ip-held-ack") {
+      heldAck = true;
     } else if (a == "--autosign") {
       cfg.autosign = true;
     } else if (a == "--signing-data-outside-windows") {
@@ -141,6 +145,7 @@ int main(int argc, char** argv) {
   vxsim::SerialServer serial(*pad);
   vxsim::IpServer ip(*pad);
   std::string err, where;
+  if (heldAck) ip.SetAckByte2(0);
   bool ok = useIp ? ip.Start(static_cast<uint16_t>(ipPort), &err) : serial.Start(serialPath, &err);
   if (!ok) {
     std::fprintf(stderr, "vxpadsim: %s\n", err.c_str());

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace vxsim {
@@ -18,6 +19,7 @@ namespace {
 constexpr size_t kRecord = 61;
 constexpr size_t kHeader = 8;
 constexpr size_t kMaxPayload = 1008;
+constexpr int kPartialFrameMs = 300;
 }  // namespace
 
 IpServer::IpServer(Pad& pad) : pad_(pad) {}
@@ -68,6 +70,29 @@ void IpServer::Stop() {
       *fd = -1;
     }
   running_ = false;
+}
+
+void IpServer::Unplug() {
+  {
+    std::lock_guard<std::mutex> lk(writeMu_);
+    if (conn_ >= 0) {
+      // No FIN: closing with a zero linger time sends a reset.
+      linger l{1, 0};
+      setsockopt(conn_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    }
+  }
+  Stop();
+}
+
+void IpServer::SendAfterNextAck(const Bytes& record) {
+  std::lock_guard<std::mutex> lk(writeMu_);
+  afterAck_ = record;
+}
+
+void IpServer::ReportError(uint8_t code) {
+  const uint8_t packet[4] = {0x15, code, 0x00, 0x00};
+  std::lock_guard<std::mutex> lk(writeMu_);
+  SendRaw(packet, sizeof packet);
 }
 
 void IpServer::SendRaw(const uint8_t* data, size_t len) {
@@ -122,14 +147,27 @@ void IpServer::Serve(int conn) {
       pad_.info().family == Family::kBryla && (pad_.info().fwMajor < 1 || (pad_.info().fwMajor == 1 && pad_.info().fwMinor < 6));
   for (;;) {
     pollfd fds[2] = {{wake_, POLLIN, 0}, {conn, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    // A frame whose rest does not come is given up after a pause, as the
+    // pad's receiver does (a host that got the length's byte order wrong
+    // announces more than it sends).
+    const int r = ::poll(fds, 2, buf.empty() ? -1 : kPartialFrameMs);
+    if (r < 0) {
       if (errno == EINTR) continue;
       break;
     }
+    if (r == 0) {
+      buf.clear();
+      continue;
+    }
     if (fds[0].revents) break;
     if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    ssize_t n = ::recv(conn, tmp, sizeof tmp, 0);
+    const uint64_t rate = throttle_;
+    // A throttled pad takes at most a tenth of a second's worth at a time.
+    const size_t want = rate ? std::clamp<size_t>(rate / 10, 1, sizeof tmp) : sizeof tmp;
+    ssize_t n = ::recv(conn, tmp, want, 0);
     if (n <= 0) break;
+    received_ += static_cast<uint64_t>(n);
+    if (rate) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<uint64_t>(n) * 1000000 / rate));
     buf.insert(buf.end(), tmp, tmp + n);
     // Take every complete frame; resynchronise on the frame marker.
     for (;;) {
@@ -147,10 +185,24 @@ void IpServer::Serve(int conn) {
       Bytes payload(buf.begin() + kHeader, buf.begin() + kHeader + len);
       buf.erase(buf.begin(), buf.begin() + kHeader + len);
       ++handled_;
-      {
-        static const uint8_t kAck[4] = {0x06, 0x00, 0x01, 0x00};
+      if (resetOnFrame_.exchange(false)) {
         std::lock_guard<std::mutex> lk(writeMu_);
-        SendRaw(kAck, sizeof kAck);
+        linger l{1, 0};
+        setsockopt(conn_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        ::close(conn_);
+        conn_ = -1;
+        return;
+      }
+      {
+        const uint8_t ack[4] = {0x06, 0x00, ackByte2_.load(), 0x00};
+        std::lock_guard<std::mutex> lk(writeMu_);
+        SendRaw(ack, sizeof ack);
+        if (!afterAck_.empty()) {
+          Bytes rec(kRecord, 0);
+          std::copy_n(afterAck_.begin(), std::min(afterAck_.size(), kRecord), rec.begin());
+          SendRaw(rec.data(), rec.size());
+          afterAck_.clear();
+        }
       }
       if (announce) {
         if (payload.size() >= 2 && payload[0] == 0x02) slot_ = payload[1];

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "link/api_log.h"
+#include "link/ip_link.h"
 #include "link/link_settings.h"
 #include "link/pad_comm.h"
 #include "link/pad_model.h"
@@ -159,6 +160,22 @@ uint32_t BufferLimit(const PadDesk* pad) {
   return std::min(limit, pad->link.xmitbufsize);
 }
 
+// Bryla pads take buffered messages in 63-byte slots (the message at the
+// start of its slot), the others back to back.
+constexpr uint32_t kIpBrylaSlot = 63;
+
+int BufferIpMsg(PadDesk* pad, const DAZIZEMSG* msg) {
+  LinkState& l = pad->link;
+  const uint32_t n = IsBryla(pad) ? kIpBrylaSlot : static_cast<uint32_t>(msg->len);
+  const uint32_t limit = std::min(IPPayloadLimit(pad), l.xmitbufsize);
+  int ret = 0;
+  if (l.xmitbuflen + n > limit) ret = PadCommFlushMsgBuffer(pad);
+  std::memset(l.xmitbuf.get() + l.xmitbuflen, 0, n);
+  std::memcpy(l.xmitbuf.get() + l.xmitbuflen, msg->msg, static_cast<size_t>(std::min<int>(msg->len, n)));
+  l.xmitbuflen += n;
+  return ret;
+}
+
 }  // namespace
 
 namespace vx::link {
@@ -178,7 +195,8 @@ int PadCommPutMsg(PadDesk* pad, const DAZIZEMSG* msg) {
   if (!pad || !msg || msg->len < 0 || msg->len > static_cast<int>(sizeof msg->msg)) return -1;
   LinkGuard guard(pad->link.linklock);
   if (const int usable = LinkUsable(pad); usable != 0) return usable;
-  if (pad->info.contype < 0) return -1;  // USB and IP transports are not part of this build
+  if (IsIpPad(pad)) return WriteIPPad(pad, msg->msg, static_cast<uint32_t>(msg->len), 0);
+  if (pad->info.contype < 0) return -1;  // the USB transport is not part of this build
   uint8_t frame[kMaxFrame];
   const int n = SerialBuildFrame(frame, msg->msg, msg->len);
   return WritePad(pad, frame, static_cast<uint32_t>(n), kWriteTimeoutMs);
@@ -270,8 +288,9 @@ int PadCommPutBufferedMsg(PadDesk* pad, const DAZIZEMSG* msg) {
   if (const int usable = LinkUsable(pad); usable != 0) return usable;
   LinkState& l = pad->link;
   if (!l.xmitbuf) return PadCommPutMsg(pad, msg);
-  if (pad->info.contype < 0) return -1;  // USB and IP buffering come with those transports
   if (msg->len < 0 || msg->len > static_cast<int>(sizeof msg->msg)) return -1;
+  if (IsIpPad(pad)) return BufferIpMsg(pad, msg);
+  if (pad->info.contype < 0) return -1;  // USB buffering comes with that transport
   uint8_t frame[kMaxFrame];
   const uint32_t n = static_cast<uint32_t>(SerialBuildFrame(frame, msg->msg, msg->len));
   const uint32_t limit = BufferLimit(pad);
@@ -291,6 +310,11 @@ int PadCommFlushMsgBuffer(PadDesk* pad) {
   if (const int usable = LinkUsable(pad); usable != 0) {
     l.xmitbuflen = 0;
     return usable;
+  }
+  if (IsIpPad(pad)) {
+    const int ret = WriteIPPad(pad, l.xmitbuf.get(), l.xmitbuflen, l.xmitpayload);
+    l.xmitbuflen = 0;
+    return ret;
   }
   const LinkSettings& s = Settings();
   const uint32_t pause = IsUsbFamilyMember(pad) ? s.vcomimagexmitbufpause.load() : s.comimagexmitbufpause.load();

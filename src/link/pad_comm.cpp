@@ -1,6 +1,7 @@
 #include "link/pad_comm.h"
 
 #include "link/api_log.h"
+#include "link/ip_link.h"
 #include "link/link_hooks.h"
 #include "link/msg_preproc.h"
 #include "link/notify.h"
@@ -11,6 +12,8 @@ using namespace vx::link;
 namespace platform = vx::platform;
 
 namespace {
+
+constexpr uint32_t kIpRetryPauseMs = 250;
 
 void ClearCaptureSlots(PadDesk* pad) {
   std::lock_guard guard(pad->link.capturelock);
@@ -27,9 +30,16 @@ int OpenTransport(PadDesk* pad) {
     case -3:
       ApiLogText("TolvarinAPIComm: OpenPadComm() returns -1024 because USB pads are not supported by this build");
       return kLinkNotPresent;
-    case -2:
-      ApiLogText("TolvarinAPIComm: OpenPadComm() returns -1024 because IP pads are not supported by this build");
-      return kLinkNotPresent;
+    case -2: {
+      int ret = OpenIPPadComm(pad);
+      if (ret == -20) {
+        // A pad that did not answer in time gets one more chance.
+        CloseIPPadComm(pad);
+        platform::SleepMs(kIpRetryPauseMs);
+        ret = OpenIPPadComm(pad);
+      }
+      return ret;
+    }
     default:
       return OpenSerialPadComm(pad);
   }
@@ -37,6 +47,7 @@ int OpenTransport(PadDesk* pad) {
 
 void CloseTransport(PadDesk* pad) {
   if (pad->info.contype >= 0) CloseSerialPadComm(pad);
+  else if (IsIpPad(pad)) CloseIPPadComm(pad);
 }
 
 }  // namespace

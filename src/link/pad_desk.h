@@ -12,6 +12,7 @@
 #include "platform/event.h"
 #include "platform/private_heap.h"
 #include "platform/serial_port.h"
+#include "platform/tcp_socket.h"
 #include "platform/thread.h"
 
 // The public pad information record: what the pad list hands out and what is
@@ -136,6 +137,8 @@ struct TransportState {
   uint32_t outputreportlength = 0;
   uint32_t winusbtransfersize = 0;
   uint16_t ipport = 0;
+  platform::TcpSocket tcp;              // IP pads: the connection while open
+  platform::Event ackevent{platform::Event::Mode::kManualReset};  // IP pads: the pad took a frame
   HeapU16String devicepath;             // kept as found: Linux device paths are case-sensitive
   platform::HeapPtr<uint8_t[]> readbuf;
   uint32_t readbufsize = 0;
@@ -164,7 +167,8 @@ struct LinkState {
   // Serialises opening, closing and every exchange on the link, so that a
   // link closed by one thread (the device watch, the pad event thread, the
   // application) is never used or freed under another. Taken after the
-  // global lock, never before it; the link's own threads never take it.
+  // global lock, never before it; the link's own threads never wait for it
+  // (the IP read thread, which closes a lost link itself, only tries it).
   platform::CriticalSection linklock;
   // Set once the pad is known gone (hang-up, read error, removal, a pad that
   // had to be reset) or the link is being closed: every exchange that waits

@@ -2,13 +2,11 @@
 #include <cstring>
 
 #include "link/api_log.h"
+#include "link/recv_queue.h"
 #include "link/serial_link.h"
 #include "platform/thread.h"
 
 namespace {
-
-constexpr int kRingRetries = 100;
-constexpr uint32_t kRingRetryMs = 10;
 
 uint8_t* PutStuffed(uint8_t* out, uint8_t b) {
   if (b == kSerialFlag || b == kSerialEscape) {
@@ -20,23 +18,9 @@ uint8_t* PutStuffed(uint8_t* out, uint8_t b) {
   return out;
 }
 
-// Hands a good message to the preprocessing thread. A full ring is retried
-// for about a second, then the message is dropped.
 void Deliver(PadDesk* pad, const uint8_t* bytes, int len) {
-  DAZIZEMSG m{};
-  m.len = len;
-  std::memcpy(m.msg, bytes, static_cast<size_t>(len));
-  vx::link::LinkState& link = pad->link;
-  if (!link.recvmsgq) return;
-  for (int attempt = 0; !link.recvmsgq->Push(m); ++attempt) {
-    if (attempt == 0) vx::link::ApiLogText("TolvarinAPIComm: SerialProcRead() waits for MsgPreprocThread");
-    if (attempt >= kRingRetries || pad->transport.closeevent.IsSet()) {
-      vx::link::ApiLogText("TolvarinAPIComm: SerialProcRead() has discarded message because queue is full");
-      break;
-    }
-    vx::platform::SleepMs(kRingRetryMs);
-  }
-  link.recvmsgevent.Set();
+  vx::link::DeliverReceived(pad, bytes, len, "TolvarinAPIComm: SerialProcRead() waits for MsgPreprocThread",
+                            "TolvarinAPIComm: SerialProcRead() has discarded message because queue is full");
 }
 
 }  // namespace

@@ -195,11 +195,13 @@ TEST_F(PtyLinkTest, SecondOpenerIsRefusedAsBusy) {
   EXPECT_LT(MsSince(t0), 200);
   Hooks().getpaddesk = nullptr;
 
-  // USB and IP transports are not part of this build: a clean error.
-  for (int contype : {-1, -2, -3}) {
-    auto usb = MakePad(peer.path(), contype);
-    EXPECT_EQ(OpenPadComm(usb.get(), 0), kLinkNotPresent);
-    EXPECT_EQ(usb->link.recvmsgq, nullptr);
+  // USB transports are not part of this build, and an IP pad without an
+  // address cannot be reached: clean errors, nothing left allocated.
+  for (auto [contype, expected] : {std::pair{-1, kLinkNotPresent}, std::pair{-2, -19}, std::pair{-3, kLinkNotPresent}}) {
+    auto other = MakePad(peer.path(), contype);
+    EXPECT_EQ(OpenPadComm(other.get(), 0), expected) << contype;
+    EXPECT_EQ(other->link.recvmsgq, nullptr);
+    EXPECT_EQ(other->link.xmitbuf, nullptr);
   }
 }
 

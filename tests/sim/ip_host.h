@@ -29,6 +29,7 @@ class IpHost {
     if (fd_ >= 0) ::close(fd_);
   }
   bool ok() const { return fd_ >= 0; }
+  void SetBigEndian(bool bigEndian) { bigEndian_ = bigEndian; }
 
   void SendFrame(const Bytes& payload, bool announce = false) {
     Bytes f{0x00, 0xFF, 0xFF, 0xFF, 0xFF, static_cast<uint8_t>(announce ? 0xFE : 0xFF)};

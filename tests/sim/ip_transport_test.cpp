@@ -39,6 +39,22 @@ TEST(SimIp, IdentityAndAcknowledgements) {
   }
 }
 
+// A host that first gets the byte order of the length wrong (as the
+// library's identity check does with a Bryla below 1.6) is understood once
+// the pad has given up on the frame that never completes.
+TEST(SimIp, AnIncompleteFrameIsGivenUp) {
+  vxsim::Pad pad(Config(33, 1, 5));
+  vxsim::IpServer server(pad);
+  ASSERT_TRUE(server.Start(0));
+  IpHost h(server.port(), false);
+  h.SendFrame({0x00, 31});  // read as 0x0200 bytes
+  EXPECT_FALSE(h.Recv(500));
+  h.SetBigEndian(true);
+  auto r = h.Exchange({0x00, 31});
+  ASSERT_TRUE(r);
+  EXPECT_EQ((*r)[1], 31);
+}
+
 TEST(SimIp, BufferedImageBlocks) {
   struct Case {
     int model;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -143,7 +144,8 @@ Result Run(const std::string& program, const std::vector<std::string>& args,
 Simulator::Simulator(const std::string& path, const std::vector<std::string>& options) {
   const std::string program = std::string(VX_BUILD_DIR) + "/vxpadsim";
   std::vector<std::string> args = options;
-  args.insert(args.end(), {"--serial", path});
+  // A network pad listens where "--ip" says; the others get a pseudo-terminal.
+  if (std::find(args.begin(), args.end(), "--ip") == args.end()) args.insert(args.end(), {"--serial", path});
   int out[2];
   if (::pipe(out) != 0) {
     error_ = "pipe failed";

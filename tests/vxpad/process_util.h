@@ -46,7 +46,7 @@ class Simulator {
   Simulator& operator=(const Simulator&) = delete;
 
   bool ready() const { return !address_.empty(); }
-  const std::string& address() const { return address_; }  // the pty link
+  const std::string& address() const { return address_; }  // the pty link, or 127.0.0.1:port
   const std::string& error() const { return error_; }
   int pid() const { return pid_; }
   // Sends SIGTERM and waits; after that the screenshot file is complete.

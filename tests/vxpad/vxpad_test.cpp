@@ -118,6 +118,32 @@ TEST_F(VxpadTest, ListShowsTheSimulatedPad) {
   EXPECT_NE(r.out.find("COM7"), std::string::npos) << r.out;
 }
 
+// A network pad is listed and opened from an IP entry; unplugged it is
+// gone, plugged in again (the simulator listens anew) it is back.
+TEST_F(VxpadTest, ListsAndOpensANetworkPad) {
+  sim_ = std::make_unique<Simulator>("", std::vector<std::string>{"--model", "33", "--firmware", "1.16", "--ip", "0"});
+  ASSERT_TRUE(sim_->ready()) << sim_->error();
+  const std::string ports = "IP=" + sim_->address();
+  Result r = Vxpad({"list", "--ports", ports});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("33 Bryla"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("TCP/IP"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(sim_->address()), std::string::npos) << r.out;
+  r = Vxpad({"text", "--ports", ports, "Hello"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+
+  ::kill(sim_->pid(), SIGUSR1);
+  r = Vxpad({"list", "--ports", ports});
+  EXPECT_NE(r.out.find("no pads found"), std::string::npos) << r.out;
+  ::kill(sim_->pid(), SIGUSR1);
+  for (int i = 0; i < 20; ++i) {
+    r = Vxpad({"list", "--ports", ports});
+    if (r.out.find("33 Bryla") != std::string::npos) break;
+    ::usleep(100 * 1000);
+  }
+  EXPECT_NE(r.out.find("33 Bryla"), std::string::npos) << r.out;
+}
+
 TEST_F(VxpadTest, InfoShowsTheRecordAndTheDisplay) {
   StartPad({"--model", "16", "--firmware", "1.40"});
   const Result r = Vxpad({"info", "--pad", "0"});
