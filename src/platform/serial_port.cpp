@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -80,14 +79,12 @@ SerialPort::OpenResult SerialPort::Open(const std::string& path, int* error) {
     ::close(fd);
     return err == EWOULDBLOCK ? OpenResult::kBusy : OpenResult::kFailed;
   }
-  const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wake < 0) {
+  if (!wake_.Open()) {
     err = errno;
     ::close(fd);
     return OpenResult::kFailed;
   }
   fd_ = fd;
-  wake_fd_ = wake;
   saved_valid_ = false;
   return OpenResult::kOk;
 }
@@ -124,7 +121,7 @@ void SerialPort::Purge() {
 
 SerialPort::WaitResult SerialPort::WaitReadable(int timeout_ms) {
   if (fd_ < 0) return WaitResult::kError;
-  pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {fd_, POLLIN, 0}};
+  pollfd fds[2] = {{wake_.fd(), POLLIN, 0}, {fd_, POLLIN, 0}};
   const int n = ::poll(fds, 2, timeout_ms);
   if (n < 0) return errno == EINTR ? WaitResult::kTimeout : WaitResult::kError;
   if (n == 0) return WaitResult::kTimeout;
@@ -162,7 +159,7 @@ SerialPort::WriteResult SerialPort::Write(const uint8_t* data, size_t size, uint
     if (n < 0 && errno != EAGAIN) return WriteResult::kError;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return WriteResult::kTimeout;
-    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {fd_, POLLOUT, 0}};
+    pollfd fds[2] = {{wake_.fd(), POLLIN, 0}, {fd_, POLLOUT, 0}};
     const int r = ::poll(fds, 2, static_cast<int>(left));
     if (r < 0 && errno != EINTR) return WriteResult::kError;
     if (r > 0 && (fds[0].revents & POLLIN)) return WriteResult::kInterrupted;
@@ -171,12 +168,7 @@ SerialPort::WriteResult SerialPort::Write(const uint8_t* data, size_t size, uint
   return WriteResult::kDone;
 }
 
-void SerialPort::Interrupt() {
-  if (wake_fd_ >= 0) {
-    const uint64_t one = 1;
-    (void)!::write(wake_fd_, &one, sizeof one);
-  }
-}
+void SerialPort::Interrupt() { wake_.Signal(); }
 
 void SerialPort::Close() {
   if (fd_ >= 0) {
@@ -185,10 +177,7 @@ void SerialPort::Close() {
     ::close(fd_);  // also releases the lock
     fd_ = -1;
   }
-  if (wake_fd_ >= 0) {
-    ::close(wake_fd_);
-    wake_fd_ = -1;
-  }
+  wake_.Close();
   saved_valid_ = false;
 }
 

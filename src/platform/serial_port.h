@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/wake_fd.h"
+
 namespace vx::platform {
 
 // A serial device opened for exclusive use (the COM port functions' role).
@@ -65,7 +67,7 @@ class SerialPort {
 
  private:
   int fd_ = -1;
-  int wake_fd_ = -1;
+  WakeFd wake_;
   bool saved_valid_ = false;
   termios saved_{};
 };

@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,8 +26,7 @@ TcpSocket::ConnectResult TcpSocket::Connect(const std::string& address, uint16_t
   a.sin_port = htons(port);
   if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) return ConnectResult::kBadAddress;
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd_ < 0 || wake_fd_ < 0) {
+  if (fd_ < 0 || !wake_.Open()) {
     *error = errno;
     Close();
     return ConnectResult::kSystem;
@@ -105,7 +103,7 @@ long TcpSocket::Recv(uint8_t* buffer, size_t size, int* error) {
 
 TcpSocket::WaitResult TcpSocket::WaitReadable(int timeout_ms) {
   if (fd_ < 0) return WaitResult::kError;
-  pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {fd_, POLLIN, 0}};
+  pollfd fds[2] = {{wake_.fd(), POLLIN, 0}, {fd_, POLLIN, 0}};
   const int n = ::poll(fds, 2, timeout_ms);
   if (n < 0) return errno == EINTR ? WaitResult::kTimeout : WaitResult::kError;
   if (n == 0) return WaitResult::kTimeout;
@@ -116,12 +114,7 @@ TcpSocket::WaitResult TcpSocket::WaitReadable(int timeout_ms) {
   return WaitResult::kTimeout;
 }
 
-void TcpSocket::Interrupt() {
-  if (wake_fd_ >= 0) {
-    const uint64_t one = 1;
-    (void)!::write(wake_fd_, &one, sizeof one);
-  }
-}
+void TcpSocket::Interrupt() { wake_.Signal(); }
 
 void TcpSocket::Close() {
   if (fd_ >= 0) {
@@ -136,10 +129,7 @@ void TcpSocket::Close() {
     ::close(fd_);
     fd_ = -1;
   }
-  if (wake_fd_ >= 0) {
-    ::close(wake_fd_);
-    wake_fd_ = -1;
-  }
+  wake_.Close();
 }
 
 }  // namespace vx::platform

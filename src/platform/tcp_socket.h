@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/wake_fd.h"
+
 namespace vx::platform {
 
 // One TCP connection to an IPv4 address (the Winsock calls' role: socket,
@@ -48,7 +50,7 @@ class TcpSocket {
 
  private:
   int fd_ = -1;
-  int wake_fd_ = -1;
+  WakeFd wake_;
 };
 
 }  // namespace vx::platform
