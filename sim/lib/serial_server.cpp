@@ -60,6 +60,8 @@ bool SerialServer::Replug(std::string* error) {
     return false;
   };
   if (running_) return true;
+  // A loop that ended by itself (the line was cut) is joined first.
+  if (thread_.joinable()) thread_.join();
   errno = 0;
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   {
@@ -96,6 +98,7 @@ bool SerialServer::Replug(std::string* error) {
   if (symlink(slaveName_.c_str(), linkPath_.c_str()) != 0) return fail("symlink " + linkPath_);
 
   decoder_.Reset();
+  cut_ = false;
   pad_.SetOutput([this](const Bytes& msg) { Write(msg); });
   running_ = true;
   thread_ = std::thread([this] { Loop(); });
@@ -132,10 +135,25 @@ bool SerialServer::SpeedMatches() {
   return SpeedToBaud(cfgetospeed(&tio)) == pad_.config().baud;
 }
 
+void SerialServer::SetFaults(const LineFaults& faults) {
+  auto plan = std::make_shared<FaultPlan>(faults);
+  std::lock_guard<std::mutex> lk(faultMu_);
+  faults_ = std::move(plan);
+}
+
+std::shared_ptr<FaultPlan> SerialServer::Faults() const {
+  std::lock_guard<std::mutex> lk(faultMu_);
+  return faults_;
+}
+
+std::shared_ptr<const FaultPlan> SerialServer::faults() const { return Faults(); }
+
 void SerialServer::Write(const Bytes& msg) {
   std::lock_guard<std::mutex> lk(writeMu_);
-  if (master_ < 0 || !SpeedMatches()) return;
+  if (master_ < 0 || cut_ || !SpeedMatches()) return;
   Bytes frame = EncodeFrame(msg);
+  const FrameFate fate = Faults()->Outgoing(msg, frame);
+  if (fate == FrameFate::kDrop) return;
   size_t done = 0;
   int waits = 0;
   while (done < frame.size()) {
@@ -151,7 +169,14 @@ void SerialServer::Write(const Bytes& msg) {
       ::poll(&p, 1, 10);
       continue;
     }
-    return;
+    break;
+  }
+  if (fate == FrameFate::kCut) {
+    // Half a frame is on the line: the loop closes the pty (it may be the
+    // thread calling us, so it cannot be joined here).
+    cut_ = true;
+    uint64_t one = 1;
+    if (wake_ >= 0) (void)!::write(wake_, &one, sizeof one);
   }
 }
 
@@ -164,7 +189,10 @@ void SerialServer::Loop() {
       if (errno == EINTR) continue;
       return;
     }
-    if (fds[0].revents) return;
+    if (fds[0].revents) {
+      if (cut_) CloseAll();
+      return;
+    }
     if (fds[1].revents & POLLIN) {
       ssize_t n = ::read(master_, buf, sizeof buf);
       if (n > 0) {
@@ -173,6 +201,7 @@ void SerialServer::Loop() {
             ++ignoredBaud_;
             return;
           }
+          if (!Faults()->TakeIncoming(msg)) return;
           ++handled_;
           pad_.Receive(msg);
         });

@@ -16,11 +16,13 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "frame_codec.h"
+#include "line_faults.h"
 #include "pad.h"
 
 namespace vxsim {
@@ -40,6 +42,11 @@ class SerialServer {
   void Unplug() { Stop(); }
   // A new pty behind the same link path after Unplug().
   bool Replug(std::string* error = nullptr);
+
+  // Faults of the line from now on (fault-injection tests); a default
+  // LineFaults is a good line again.
+  void SetFaults(const LineFaults& faults);
+  std::shared_ptr<const FaultPlan> faults() const;
 
   bool plugged() const { return running_; }
   const std::string& path() const { return linkPath_; }
@@ -67,6 +74,10 @@ class SerialServer {
   FrameDecoder decoder_;
   std::atomic<uint64_t> ignoredBaud_{0};
   std::atomic<uint64_t> handled_{0};
+  std::shared_ptr<FaultPlan> Faults() const;
+  mutable std::mutex faultMu_;
+  std::shared_ptr<FaultPlan> faults_ = std::make_shared<FaultPlan>();
+  std::atomic<bool> cut_{false};  // the line was cut inside a frame
 };
 
 // Maps a line speed in bits per second to the termios constant and back.
