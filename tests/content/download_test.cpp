@@ -16,6 +16,8 @@
 namespace contenttest {
 namespace {
 
+using namespace std::chrono_literals;
+
 using vx::platform::CWinHTTP;
 
 class DownloadTest : public ::testing::Test {
@@ -106,6 +108,46 @@ TEST_F(DownloadTest, TotalTimeLimitStopsATricklingServer) {
   EXPECT_EQ(http.WinHttpGetFile("http://127.0.0.1:" + std::to_string(server.port()) + "/slow", target_),
             CWinHTTP::kTransferError + 28);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+// Servers that stall, reset or would send 10 GB: every download ends within
+// its limit with the error of what went wrong.
+TEST_F(DownloadTest, BrokenServersEndInTime) {
+  TinyHttpServer server;
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+  constexpr uint64_t k10GB = 10ull << 30;
+  server.ServeBroken("/stall-at-once", 1 << 20, 0, false);
+  server.ServeBroken("/stall-midway", 1 << 20, 300000, false);
+  server.ServeBroken("/reset-midway", 1 << 20, 300000, true);
+  server.ServeGenerated("/10gb-announced", k10GB, true);
+  server.ServeGenerated("/10gb-unannounced", k10GB, false);
+  struct Case {
+    const char* path;
+    int expected;  // 0: any transfer error
+    std::chrono::seconds limit;
+  };
+  const Case cases[] = {
+      {"/stall-at-once", CWinHTTP::kTransferError + 28, 10s},
+      {"/stall-midway", CWinHTTP::kTransferError + 28, 10s},
+      {"/reset-midway", 0, 5s},
+      {"/10gb-announced", CWinHTTP::kTooLarge, 5s},
+      {"/10gb-unannounced", CWinHTTP::kTooLarge, 30s},  // stops after the 64 MB limit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CWinHTTP::Limits limits;
+    limits.stallSeconds = 1;
+    CWinHTTP http(limits);
+    const auto start = std::chrono::steady_clock::now();
+    const int r = http.WinHttpGetFile(base + c.path, target_);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, c.limit);
+    if (c.expected != 0) {
+      EXPECT_EQ(r, c.expected);
+    } else {
+      EXPECT_GT(r, CWinHTTP::kTransferError);
+      EXPECT_LT(r, CWinHTTP::kHttpError);
+    }
+  }
 }
 
 TEST_F(DownloadTest, TemporaryFilesAreUniqueAndGuarded) {

@@ -71,6 +71,17 @@ class TinyHttpServer {
     f.pause = pause;
     files_[path] = std::move(f);
   }
+  // Answers `path` with an announced body of `size` bytes but sends only
+  // `sent` of them, then either falls silent with the connection open until
+  // the client goes (`reset` false) or resets the connection.
+  void ServeBroken(const std::string& path, uint64_t size, uint64_t sent, bool reset) {
+    std::lock_guard lock(mu_);
+    File f;
+    f.generated = size;
+    f.breakAfter = sent;
+    f.reset = reset;
+    files_[path] = std::move(f);
+  }
   std::vector<std::string> Requests() {
     std::lock_guard lock(mu_);
     return requests_;
@@ -100,6 +111,8 @@ class TinyHttpServer {
     bool announce = true;
     size_t piece = 65536;
     std::chrono::milliseconds pause{0};
+    uint64_t breakAfter = UINT64_MAX;
+    bool reset = false;
   };
 
   void Run() {
@@ -154,10 +167,30 @@ class TinyHttpServer {
     std::vector<uint8_t> piece(file.piece);
     for (size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<uint8_t>(i * 31);
     for (uint64_t sent = 0; sent < file.generated && !stop_;) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), file.generated - sent));
+      if (sent >= file.breakAfter) {
+        Break(c, file.reset);
+        return;
+      }
+      const size_t n = static_cast<size_t>(
+          std::min<uint64_t>({piece.size(), file.generated - sent, file.breakAfter - sent}));
       if (!WriteAll(c, piece.data(), n)) return;  // the client gave up
       sent += n;
       if (file.pause.count() > 0) std::this_thread::sleep_for(file.pause);
+    }
+  }
+
+  // A reset: RST instead of FIN when the socket closes. Silence: nothing
+  // more until the client closes its end (or the server stops).
+  void Break(int c, bool reset) {
+    if (reset) {
+      linger l{1, 0};
+      ::setsockopt(c, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+      return;
+    }
+    char buf[256];
+    while (!stop_) {
+      pollfd p{c, POLLIN, 0};
+      if (::poll(&p, 1, 50) > 0 && ::read(c, buf, sizeof buf) <= 0) return;
     }
   }
 

@@ -83,7 +83,7 @@ int CWinHTTP::WinHttpGetFile(const std::string& url, const std::string& targetPa
   // WinHTTP's default time limits: 60 s to connect, 30 s without data.
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 60L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits_.stallSeconds);
   // A server that trickles just fast enough is stopped after this.
   curl_easy_setopt(c, CURLOPT_TIMEOUT, limits_.totalSeconds);
   // An announced length over the limit is refused before the body comes.

@@ -13,6 +13,7 @@ class CWinHTTP {
   struct Limits {
     uint64_t maxBytes = 64ull << 20;  // body size
     long totalSeconds = 300;         // the whole transfer, connecting included
+    long stallSeconds = 30;          // without a byte of the body
   };
 
   CWinHTTP() = default;
