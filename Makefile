@@ -1,18 +1,19 @@
 # The two commands a new user needs:
 #   make test   install dependencies, build, run every test (plain and ASan+UBSan)
 #   make demo   run the signature demo on a simulated pad
-# Others: make build, make bench, make fuzz, make tsan, make clean,
+# Others: make build, make bench, make fuzz, make fuzz-long, make tsan, make clean,
 #   make install [PREFIX=/usr/local] [DESTDIR=/tmp/stage], make package (a .deb).
 
 JOBS      ?= 2
 BUILD     ?= build
 CMAKE_GEN := -G Ninja
 FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= 10000000
 PREFIX    ?= /usr/local
 # What gets installed (the tests and benchmarks are not).
 INSTALLED := VXPadLib VXPdfLib18 vxpad vxpadsim
 
-.PHONY: all deps build test test-plain test-python test-asan demo bench fuzz tsan clean install package
+.PHONY: all deps build test test-plain test-python test-asan demo bench fuzz fuzz-build fuzz-long tsan clean install package
 
 all: build
 
@@ -65,15 +66,23 @@ package: deps $(BUILD)/build.ninja
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
 
-fuzz: deps
+# The fuzz targets start from the seeds kept in fuzz/corpus/<target>/ (made by
+# scripts/fuzz-seeds); what they find on the way goes to build-fuzz/corpus.
+# make fuzz runs each target FUZZ_SECONDS; make fuzz-long FUZZ_RUNS inputs
+# each (the figures in docs/testing.md). Crashes stop the run and are left
+# in build-fuzz/ as crash-* files.
+fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DVXPAD_BUILD_FUZZ=ON \
 	      -DVXPAD_BUILD_TESTS=OFF -DVXPAD_BUILD_BENCH=OFF \
 	      -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
 	      -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
 	cmake --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/fuzz_*; do echo "== $$f ($(FUZZ_SECONDS) s)"; \
-	  mkdir -p build-fuzz/corpus/$$(basename $$f); \
-	  $$f -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus/$$(basename $$f) || exit 1; done
+
+fuzz: fuzz-build
+	@./scripts/run-fuzzers -max_total_time=$(FUZZ_SECONDS)
+
+fuzz-long: fuzz-build
+	@./scripts/run-fuzzers -runs=$(FUZZ_RUNS)
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz out
