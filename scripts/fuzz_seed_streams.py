@@ -79,6 +79,12 @@ def main(corpus):
     stroke = [pen_message(4 * m, [(1000 + 9 * m + k, 1200 + 5 * m, 400 + k) for k in range(4)]) for m in range(6)]
     results = [bytes([0x90]), bytes([0x92, 0]), bytes([0x94]), bytes([0x00, 31, 4, 0, 0x7D, 0x7E, 0, 0])]
 
+    u = os.path.join(corpus, "url_response")
+    write(u, "bmp-named.txt", b"HTTP/1.1 200 OK\r\nContent-Type: image/bmp\r\n"
+          b"Content-Disposition: attachment; filename=\"shown.bmp\"\r\n\r\n" + bmp(8, 8, 24))
+    write(u, "png-redirected.txt", b"HTTP/1.0 302 Found\r\nLocation: /b\r\n\r\nHTTP/1.0 200 OK\r\n"
+          b"Content-Length: 134\r\n\r\n" + png(6, 6))
+
     d = os.path.join(corpus, "deframer")
     write(d, "results.bin", b"".join(frame(m) for m in results))
     write(d, "stroke.bin", b"".join(frame(m) for m in stroke))

@@ -56,6 +56,15 @@ bool IsHttps(const std::string& url) { return url.size() >= 6 && strncasecmp(url
 
 }  // namespace
 
+std::string SuggestedFileName(const std::string& headers) {
+  const std::string marker = "filename=\"";
+  const size_t at = headers.find(marker);
+  if (at == std::string::npos) return {};
+  const size_t start = at + marker.size();
+  const size_t end = headers.find('"', start);
+  return end == std::string::npos ? std::string() : headers.substr(start, end - start);
+}
+
 int CWinHTTP::WinHttpGetFile(const std::string& url, const std::string& targetPath) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -99,12 +108,7 @@ int CWinHTTP::WinHttpGetFile(const std::string& url, const std::string& targetPa
   if (t.writeError != 0) return t.writeError;
   if (rc != CURLE_OK) return kTransferError + static_cast<int>(rc);
 
-  const std::string marker = "filename=\"";
-  if (const size_t at = t.headers.find(marker); at != std::string::npos) {
-    const size_t start = at + marker.size();
-    const size_t end = t.headers.find('"', start);
-    if (end != std::string::npos) fileName_ = t.headers.substr(start, end - start);
-  }
+  if (std::string suggested = SuggestedFileName(t.headers); !suggested.empty()) fileName_ = std::move(suggested);
   long code = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
   // An error page is not the picture asked for.

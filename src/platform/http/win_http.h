@@ -43,4 +43,7 @@ class CWinHTTP {
   std::string fileName_ = "Tolvarin.bmp";
 };
 
+// The file name a response's headers suggest ('filename="..."'), or empty.
+std::string SuggestedFileName(const std::string& headers);
+
 }  // namespace vx::platform
