@@ -1,11 +1,14 @@
 // CompressMorva on full-screen 24-bpp images: a screen-like one (flat areas,
 // text-like strokes, few colours) and a photo-like one (gradients and noise).
+// x_memcpy: its time against copying the same bytes (goal: at most 15).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "baseline.h"
 #include "commands/image/compress_morva.h"
 
 namespace {
@@ -84,10 +87,20 @@ const Image& PhotoLike() {
 
 void Run(benchmark::State& state, const Image& img) {
   PadImage out;
+  vxbench::LoopTimer timer;
   for (auto _ : state) {
     if (vx::commands::CompressMorva(out, img.bmp, 0) != 0) state.SkipWithError("CompressMorva failed");
     benchmark::DoNotOptimize(out.data.data());
   }
+  const double ns = timer.NanosPerIteration(state);
+  std::vector<uint8_t> copy(img.bits.size());
+  const double copyNs = vxbench::BestNanosPerCall(
+      [&] {
+        std::memcpy(copy.data(), img.bits.data(), copy.size());
+        benchmark::ClobberMemory();
+      },
+      20);
+  vxbench::ReportRatio(state, "memcpy", ns, copyNs);
   state.counters["out_bytes"] = static_cast<double>(out.length());
   state.counters["type"] = out.type;
   state.counters["palette"] = out.type == 4 ? out.parameter : 0;

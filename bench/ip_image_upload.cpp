@@ -89,7 +89,10 @@ void BM_FullScreenImageOverTcp(benchmark::State& state) {
     state.counters["height"] = h;
     state.counters["link_bytes"] = static_cast<double>(bytes) / n;
     state.counters["host_ms"] = hostSeconds * 1000 / n;
-    state.counters["wire_ms"] = rate ? static_cast<double>(bytes) / n * 1000 / static_cast<double>(rate) : 0;
+    const double wireMs = rate ? static_cast<double>(bytes) / n * 1000 / static_cast<double>(rate) : 0;
+    state.counters["wire_ms"] = wireMs;
+    // How much longer than the bytes' own time on the link (goal: at most 1.05).
+    if (wireMs > 0) state.counters["x_wire"] = hostSeconds * 1000 / n / wireMs;
     server.SetThrottle(0);
     VXDeviceClose(0);
     VXControlExit();

@@ -1,7 +1,9 @@
 // Pen latency: from the moment the simulated pad sends one pen sample over
 // its pseudo-terminal (argument 0) or its TCP connection (argument 1, a
 // Faxon IP) to the moment the application's callback receives it as event 4
-// (targets: median under 1 ms, 99th percentile under 5 ms).
+// (targets: median under 1 ms, 99th percentile under 5 ms). The x_wire_*
+// counters set median and 99th percentile against the time the sample's
+// frame takes on a serial line at 115200 and 2 000 000 baud.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "VXPadLib.h"
+#include "baseline.h"
+#include "frame_codec.h"
 #include "pad.h"
 #include "ip_server.h"
 #include "serial_server.h"
@@ -103,6 +107,12 @@ void BM_PenSampleToCallback(benchmark::State& state) {
     state.counters["median_us"] = Percentile(latencies, 0.5);
     state.counters["p90_us"] = Percentile(latencies, 0.9);
     state.counters["p99_us"] = Percentile(latencies, 0.99);
+    const size_t frameBytes = vxsim::EncodeFrame(OnePoint(1)).size();
+    for (const auto& [name, baud] : {std::pair{"115200", 115200.0}, std::pair{"2M", 2e6}}) {
+      const double wireUs = vxbench::WireSeconds(frameBytes, baud) * 1e6;
+      state.counters[std::string("x_wire_") + name + "_median"] = Percentile(latencies, 0.5) / wireUs;
+      state.counters[std::string("x_wire_") + name + "_p99"] = Percentile(latencies, 0.99) / wireUs;
+    }
     VXSignatureCancel(1);
     VXDeviceClose(0);
     VXControlExit();
