@@ -1,7 +1,7 @@
 # The two commands a new user needs:
 #   make test   install dependencies, build, run every test (plain and ASan+UBSan)
 #   make demo   run the signature demo on a simulated pad
-# Others: make build, make bench, make fuzz, make fuzz-long, make tsan, make clean,
+# Others: make build, make bench, make soak, make fuzz, make fuzz-long, make tsan, make clean,
 #   make install [PREFIX=/usr/local] [DESTDIR=/tmp/stage], make package (a .deb).
 
 JOBS      ?= 2
@@ -13,7 +13,7 @@ PREFIX    ?= /usr/local
 # What gets installed (the tests and benchmarks are not).
 INSTALLED := VXPadLib VXPdfLib18 vxpad vxpadsim
 
-.PHONY: all deps build test test-plain test-python test-asan demo bench fuzz fuzz-build fuzz-long tsan clean install package
+.PHONY: all deps build test test-plain test-python test-asan demo soak bench fuzz fuzz-build fuzz-long tsan clean install package
 
 all: build
 
@@ -62,6 +62,10 @@ install: deps $(BUILD)/build.ninja
 package: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED)
 	cd $(BUILD) && cpack -G DEB
+
+# The soak run (not in make test: it takes about 20 minutes).
+soak: build
+	./$(BUILD)/vxpad_soak
 
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
