@@ -9,6 +9,9 @@ BUILD     ?= build
 CMAKE_GEN := -G Ninja
 FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?= 10000000
+# The sanitizer build: light optimisation runs the tests faster for the same
+# compile time; line tables are all the sanitizers' reports need.
+ASAN_OPT  ?= -O1 -g1
 PREFIX    ?= /usr/local
 # What gets installed (the tests and benchmarks are not).
 INSTALLED := VXPadLib VXPdfLib18 vxpad vxpadsim
@@ -37,7 +40,8 @@ test-python: build
 
 test-asan: deps
 	cmake -S . -B build-asan $(CMAKE_GEN) -DVXPAD_WERROR=ON -DVXPAD_BUILD_BENCH=OFF \
-	      -DVXPAD_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
+	      -DVXPAD_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug \
+	      -DCMAKE_CXX_FLAGS_DEBUG="$(ASAN_OPT)" -DCMAKE_C_FLAGS_DEBUG="$(ASAN_OPT)"
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
