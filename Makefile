@@ -83,9 +83,8 @@ fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DVXPAD_BUILD_FUZZ=ON \
 	      -DVXPAD_BUILD_TESTS=OFF -DVXPAD_BUILD_BENCH=OFF \
 	      -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
-	      -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
-	      -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
-	cmake --build build-fuzz -j $(JOBS)
+	      -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 
 fuzz: fuzz-build
 	@./scripts/run-fuzzers -max_total_time=$(FUZZ_SECONDS)
