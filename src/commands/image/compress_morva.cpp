@@ -1,9 +1,13 @@
 #include "commands/image/compress_morva.h"
 
+#include <algorithm>
 #include <array>
-#include <span>
+#include <bit>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "commands/command_status.h"
 #include "commands/image/convert_bitmap.h"
 #include "commands/image/rle_encoders.h"
+#include "commands/image/run_finder.h"
 
 namespace vx::commands {
 namespace {
@@ -24,7 +29,7 @@ constexpr size_t kMaxPalette = 256;
 class ColourTable {
  public:
   ColourTable() : index_(65536, kUnseen) {}
-  uint16_t& operator[](uint16_t colour) { return index_[colour]; }
+  uint16_t* data() { return index_.data(); }
   void Forget(std::span<const uint16_t> colours) {
     for (uint16_t c : colours) index_[c] = kUnseen;
   }
@@ -51,39 +56,89 @@ int CompressMono(PadImage& out, const BITMAP& bmp, int mode) {
   return Compress1bpprle(out, indices, 0xFFFF, 0x0000, mode);
 }
 
-int CompressColour(PadImage& out, const BITMAP& bmp, int mode) {
+// Palette indices of the image, one per pixel, numbered in order of first
+// appearance; false when it has more than 256 colours.
+class Indexer {
+ public:
+  Indexer() : table_(ThreadColourTable()) {}
+  ~Indexer() { table_.Forget(Palette()); }
+  Indexer(const Indexer&) = delete;
+  Indexer& operator=(const Indexer&) = delete;
+
+  std::span<const uint16_t> Palette() const { return {palette_.data(), colours_}; }
+
+  // RGB565 words. (The table's address is held in a local: the index
+  // stores could alias the vector that owns it.)
+  bool IndexWords(const uint8_t* words, size_t n, uint8_t* indices) {
+    uint16_t* const table = table_.data();
+    for (size_t i = 0; i < n; ++i) {
+      const uint16_t c = static_cast<uint16_t>(words[2 * i] | (words[2 * i + 1] << 8));
+      uint16_t slot = table[c];
+      if (slot == kUnseen) [[unlikely]] {
+        if (colours_ == kMaxPalette) return false;
+        slot = static_cast<uint16_t>(colours_);
+        table[c] = slot;
+        palette_[colours_++] = c;
+      }
+      indices[i] = static_cast<uint8_t>(slot);
+    }
+    return true;
+  }
+
+  // 24- or 32-bpp rows, converted a row at a time.
+  bool IndexRows(const BITMAP& bmp, uint8_t* indices) {
+    const size_t w = static_cast<size_t>(bmp.bmWidth), h = static_cast<size_t>(bmp.bmHeight);
+    const size_t stride = static_cast<size_t>(std::max(bmp.bmWidthBytes, 0));
+    const auto* bits = static_cast<const uint8_t*>(bmp.bmBits);
+    const auto row565 = std::make_unique_for_overwrite<uint8_t[]>(2 * w);
+    for (size_t y = 0; y < h; ++y, indices += w) {
+      RowTo565(bits + y * stride, bmp.bmBitsPixel, bmp.bmWidth, row565.get());
+      if (!IndexWords(row565.get(), w, indices)) return false;
+    }
+    return true;
+  }
+
+ private:
+  ColourTable& table_;
+  std::array<uint16_t, kMaxPalette> palette_;
+  size_t colours_ = 0;
+};
+
+// A buffer whose bytes are all written before they are read: no zero fill.
+std::unique_ptr<uint8_t[]> Scratch(size_t n) { return std::make_unique_for_overwrite<uint8_t[]>(n); }
+
+int CompressWords(PadImage& out, const BITMAP& bmp, int mode) {
   BITMAP rgb565;
   ConvertBitmap(&bmp, 16, &rgb565);
   const size_t n = static_cast<size_t>(rgb565.bmWidth) * static_cast<size_t>(rgb565.bmHeight);
-  std::vector<uint8_t> pixels(2 * n);
-  rgb565.bmBits = pixels.data();
+  const std::unique_ptr<uint8_t[]> pixels = Scratch(2 * n);
+  rgb565.bmBits = pixels.get();
   ConvertBitmap(&bmp, 16, &rgb565);
+  return Compress16bpprle(out, {pixels.get(), 2 * n}, mode);
+}
 
-  std::vector<uint8_t> indices(n);
-  std::array<uint16_t, kMaxPalette> palette;
-  size_t colours = 0;
-  bool overflow = false;
-  ColourTable& table = ThreadColourTable();
-  const uint8_t* p = pixels.data();
-  for (size_t i = 0; i < n; ++i, p += 2) {
-    const uint16_t c = static_cast<uint16_t>(p[0] | (p[1] << 8));
-    uint16_t& slot = table[c];
-    if (slot == kUnseen) {
-      if (colours == kMaxPalette) {
-        overflow = true;  // a 257th colour: no palette encoding possible
-        break;
-      }
-      slot = static_cast<uint16_t>(colours);
-      palette[colours++] = c;
-    }
-    indices[i] = static_cast<uint8_t>(slot);
+int CompressColour(PadImage& out, const BITMAP& bmp, int mode) {
+  const size_t n = static_cast<size_t>(bmp.bmWidth) * static_cast<size_t>(bmp.bmHeight);
+  const std::unique_ptr<uint8_t[]> indices = Scratch(n);
+  Indexer indexer;
+  bool fits;
+  if (bmp.bmBitsPixel == 24 || bmp.bmBitsPixel == 32) {
+    fits = indexer.IndexRows(bmp, indices.get());
+  } else {
+    // Other depths through the converter: 16 bpp is copied as it stands.
+    BITMAP rgb565;
+    ConvertBitmap(&bmp, 16, &rgb565);
+    std::vector<uint8_t> pixels(2 * n);
+    rgb565.bmBits = pixels.data();
+    ConvertBitmap(&bmp, 16, &rgb565);
+    fits = indexer.IndexWords(pixels.data(), n, indices.get());
   }
-  const std::span<const uint16_t> used(palette.data(), colours);
-  table.Forget(used);
+  if (!fits) return CompressWords(out, bmp, mode);  // a 257th colour: no palette encoding possible
 
-  if (overflow) return Compress16bpprle(out, pixels, mode);
-  if (colours == 2) return Compress1bpprle(out, indices, palette[0], palette[1], mode);
-  return Compress8bpprle(out, indices, used, mode);
+  const std::span<const uint8_t> units(indices.get(), n);
+  const std::span<const uint16_t> palette = indexer.Palette();
+  if (palette.size() == 2) return Compress1bpprle(out, units, palette[0], palette[1], mode);
+  return Compress8bpprle(out, units, palette, mode);
 }
 
 }  // namespace

@@ -1,5 +1,12 @@
 #pragma once
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vx::commands::detail {
 
@@ -9,7 +16,10 @@ namespace vx::commands::detail {
 //  - two equal units: a repeat of every following equal unit, writer.Repeat(i, n);
 //  - otherwise a literal that grows until three equal units begin (looked for
 //    only where three units remain) or the data ends, writer.Literal(i, n).
-// Units must offer size() and operator[] returning a comparable value.
+// Units offer size(), operator[] returning a comparable value,
+// RepeatEnd(i, v) (the first index from i whose unit is not v, or size())
+// and TripleStart(i) (the first index from i where three equal units
+// begin, or size()).
 template <class Units, class Writer>
 void FindRuns(const Units& u, Writer& writer) {
   const size_t n = u.size();
@@ -21,22 +31,130 @@ void FindRuns(const Units& u, Writer& writer) {
     }
     const auto first = u[pos];
     if (u[pos + 1] == first) {
-      size_t end = pos + 2;
-      while (end < n && u[end] == first) ++end;
+      const size_t end = u.RepeatEnd(pos + 2, first);
       writer.Repeat(pos, end - pos);
       pos = end;
       continue;
     }
-    size_t end = pos + 1;
-    for (; end < n; ++end) {
-      if (n - end >= 3) {
-        const auto v = u[end];
-        if (u[end + 1] == v && u[end + 2] == v) break;
-      }
-    }
+    const size_t end = u.TripleStart(pos + 1);
     writer.Literal(pos, end - pos);
     pos = end;
   }
 }
+
+// Eight bytes at p as one number, the byte at p lowest.
+inline uint64_t LoadLittle64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+// The first i below n where a[i] != b[i], or n.
+inline size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(eq)) & 0xFFFFu;
+    if (differ != 0) return i + static_cast<size_t>(std::countr_zero(differ));
+  }
+#endif
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t d = LoadLittle64(a + i) ^ LoadLittle64(b + i);
+    if (d != 0) return i + static_cast<size_t>(std::countr_zero(d)) / 8;
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return i;
+  }
+  return n;
+}
+
+// Index of the lowest byte of v that is zero; v must have one. (The
+// borrow of the subtraction can mark bytes above the lowest zero byte, never
+// below it.)
+inline size_t LowestZeroByte(uint64_t v) {
+  const uint64_t marks = (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+  return static_cast<size_t>(std::countr_zero(marks)) / 8;
+}
+
+// The same for 16-bit lanes.
+inline size_t LowestZeroWord(uint64_t v) {
+  const uint64_t marks = (v - 0x0001000100010001ull) & ~v & 0x8000800080008000ull;
+  return static_cast<size_t>(std::countr_zero(marks)) / 16;
+}
+
+// Units that are bytes. The scans look at eight bytes at a time: screen
+// images are long runs and this is where their encoding spends its time.
+struct ByteUnits {
+  const uint8_t* p;
+  size_t n;
+  size_t size() const { return n; }
+  uint8_t operator[](size_t i) const { return p[i]; }
+
+  size_t RepeatEnd(size_t i, uint8_t v) const {
+#if defined(__SSE2__)
+    const __m128i all = _mm_set1_epi8(static_cast<char>(v));
+    for (; i + 16 <= n; i += 16) {
+      const __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), all);
+      const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(eq)) & 0xFFFFu;
+      if (differ != 0) return i + static_cast<size_t>(std::countr_zero(differ));
+    }
+#endif
+    const uint64_t pattern = 0x0101010101010101ull * v;
+    for (; i + 8 <= n; i += 8) {
+      const uint64_t d = LoadLittle64(p + i) ^ pattern;
+      if (d != 0) return i + static_cast<size_t>(std::countr_zero(d)) / 8;
+    }
+    while (i < n && p[i] == v) ++i;
+    return i;
+  }
+
+  size_t TripleStart(size_t i) const {
+    // Bytes i .. i+9 hold the triples starting at i .. i+7.
+    for (; i + 10 <= n; i += 8) {
+      const uint64_t x = LoadLittle64(p + i);
+      const uint64_t t = (x ^ LoadLittle64(p + i + 1)) | (x ^ LoadLittle64(p + i + 2));
+      if (((t - 0x0101010101010101ull) & ~t & 0x8080808080808080ull) != 0) return i + LowestZeroByte(t);
+    }
+    for (; i + 3 <= n; ++i) {
+      if (p[i] == p[i + 1] && p[i] == p[i + 2]) return i;
+    }
+    return n;
+  }
+};
+
+// Units that are little-endian 16-bit words, four to a 64-bit look.
+struct WordUnits {
+  const uint8_t* p;
+  size_t n;
+  size_t size() const { return n; }
+  uint16_t operator[](size_t i) const { return static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8)); }
+
+  size_t RepeatEnd(size_t i, uint16_t v) const {
+    const uint64_t pattern = 0x0001000100010001ull * v;
+    for (; i + 4 <= n; i += 4) {
+      const uint64_t d = LoadLittle64(p + 2 * i) ^ pattern;
+      if (d != 0) return i + static_cast<size_t>(std::countr_zero(d)) / 16;
+    }
+    while (i < n && (*this)[i] == v) ++i;
+    return i;
+  }
+
+  size_t TripleStart(size_t i) const {
+    // Words i .. i+5 hold the triples starting at i .. i+3.
+    for (; i + 6 <= n; i += 4) {
+      const uint64_t x = LoadLittle64(p + 2 * i);
+      const uint64_t t = (x ^ LoadLittle64(p + 2 * i + 2)) | (x ^ LoadLittle64(p + 2 * i + 4));
+      if (((t - 0x0001000100010001ull) & ~t & 0x8000800080008000ull) != 0) return i + LowestZeroWord(t);
+    }
+    for (; i + 3 <= n; ++i) {
+      const uint16_t v = (*this)[i];
+      if ((*this)[i + 1] == v && (*this)[i + 2] == v) return i;
+    }
+    return n;
+  }
+};
 
 }  // namespace vx::commands::detail
