@@ -11,6 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "commands/command_log.h"
 #include "commands/command_status.h"
 #include "commands/image/convert_bitmap.h"
@@ -67,20 +71,43 @@ class Indexer {
 
   std::span<const uint16_t> Palette() const { return {palette_.data(), colours_}; }
 
+  // The index of pixel word i.
+  bool IndexOne(uint16_t* table, const uint8_t* words, size_t i, uint8_t* indices) {
+    const uint16_t c = static_cast<uint16_t>(words[2 * i] | (words[2 * i + 1] << 8));
+    uint16_t slot = table[c];
+    if (slot == kUnseen) [[unlikely]] {
+      if (colours_ == kMaxPalette) return false;
+      slot = static_cast<uint16_t>(colours_);
+      table[c] = slot;
+      palette_[colours_++] = c;
+    }
+    indices[i] = static_cast<uint8_t>(slot);
+    return true;
+  }
+
   // RGB565 words. (The table's address is held in a local: the index
   // stores could alias the vector that owns it.)
   bool IndexWords(const uint8_t* words, size_t n, uint8_t* indices) {
     uint16_t* const table = table_.data();
-    for (size_t i = 0; i < n; ++i) {
-      const uint16_t c = static_cast<uint16_t>(words[2 * i] | (words[2 * i + 1] << 8));
-      uint16_t slot = table[c];
-      if (slot == kUnseen) [[unlikely]] {
-        if (colours_ == kMaxPalette) return false;
-        slot = static_cast<uint16_t>(colours_);
-        table[c] = slot;
-        palette_[colours_++] = c;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Eight pixels of the colour before them take one store: screens are
+    // mostly flat areas.
+    if (n > 0 && !IndexOne(table, words, 0, indices)) return false;
+    for (i = 1; i + 8 <= n; i += 8) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 2 * i));
+      const __m128i before = _mm_set1_epi16(static_cast<short>(words[2 * i - 2] | (words[2 * i - 1] << 8)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(block, before)) == 0xFFFF) {
+        std::memset(indices + i, indices[i - 1], 8);
+        continue;
       }
-      indices[i] = static_cast<uint8_t>(slot);
+      for (size_t k = i; k < i + 8; ++k) {
+        if (!IndexOne(table, words, k, indices)) return false;
+      }
+    }
+#endif
+    for (; i < n; ++i) {
+      if (!IndexOne(table, words, i, indices)) return false;
     }
     return true;
   }
