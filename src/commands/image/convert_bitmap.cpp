@@ -11,6 +11,7 @@
 
 #include "commands/command_log.h"
 #include "commands/command_status.h"
+#include "platform/cpu_features.h"
 
 namespace vx::commands {
 namespace {
@@ -120,8 +121,7 @@ void ColourTo565Pixels(const uint8_t* s, uint8_t* d, int32_t x, int32_t width) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Eight pixels a step with SSSE3 (every x86-64 processor of the last
-// fifteen years has it): the bytes of four pixels are shuffled into 32-bit
+// Eight pixels a step with SSSE3: the bytes of four pixels are shuffled into 32-bit
 // lanes, converted as above, and the lanes packed to words.
 template <unsigned kSrcBytes>
 __attribute__((target("ssse3"))) inline __m128i FourTo565(const uint8_t* p) {
@@ -150,17 +150,13 @@ __attribute__((target("ssse3"))) int32_t ColourTo565Ssse3(const uint8_t* s, uint
   return x;
 }
 
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
 #endif
 
 template <unsigned kSrcBytes>
 void ColourRowTo565(const uint8_t* s, uint8_t* d, int32_t width) {
   int32_t x = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (HasSsse3()) x = ColourTo565Ssse3<kSrcBytes>(s, d, width);
+  if (platform::CpuHasSsse3()) x = ColourTo565Ssse3<kSrcBytes>(s, d, width);
 #endif
   ColourTo565Pixels<kSrcBytes>(s, d, x, width);
 }
