@@ -18,8 +18,10 @@
 #include "commands/command_log.h"
 #include "commands/command_status.h"
 #include "commands/image/convert_bitmap.h"
+#include "commands/image/rgb565_simd.h"
 #include "commands/image/rle_encoders.h"
 #include "commands/image/run_finder.h"
+#include "platform/cpu_features.h"
 
 namespace vx::commands {
 namespace {
@@ -71,9 +73,8 @@ class Indexer {
 
   std::span<const uint16_t> Palette() const { return {palette_.data(), colours_}; }
 
-  // The index of pixel word i.
-  bool IndexOne(uint16_t* table, const uint8_t* words, size_t i, uint8_t* indices) {
-    const uint16_t c = static_cast<uint16_t>(words[2 * i] | (words[2 * i + 1] << 8));
+  // The index of colour c; false on a 257th colour.
+  bool Lookup(uint16_t* table, uint16_t c, uint8_t& index) {
     uint16_t slot = table[c];
     if (slot == kUnseen) [[unlikely]] {
       if (colours_ == kMaxPalette) return false;
@@ -81,8 +82,13 @@ class Indexer {
       table[c] = slot;
       palette_[colours_++] = c;
     }
-    indices[i] = static_cast<uint8_t>(slot);
+    index = static_cast<uint8_t>(slot);
     return true;
+  }
+
+  // The index of pixel word i.
+  bool IndexOne(uint16_t* table, const uint8_t* words, size_t i, uint8_t* indices) {
+    return Lookup(table, static_cast<uint16_t>(words[2 * i] | (words[2 * i + 1] << 8)), indices[i]);
   }
 
   // RGB565 words. (The table's address is held in a local: the index
@@ -117,6 +123,14 @@ class Indexer {
     const size_t w = static_cast<size_t>(bmp.bmWidth), h = static_cast<size_t>(bmp.bmHeight);
     const size_t stride = static_cast<size_t>(std::max(bmp.bmWidthBytes, 0));
     const auto* bits = static_cast<const uint8_t*>(bmp.bmBits);
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (bmp.bmBitsPixel == 24 && platform::CpuHasSsse3()) {
+      for (size_t y = 0; y < h; ++y, indices += w) {
+        if (!IndexRow24(bits + y * stride, w, indices)) return false;
+      }
+      return true;
+    }
+#endif
     const auto row565 = std::make_unique_for_overwrite<uint8_t[]>(2 * w);
     for (size_t y = 0; y < h; ++y, indices += w) {
       RowTo565(bits + y * stride, bmp.bmBitsPixel, bmp.bmWidth, row565.get());
@@ -126,6 +140,41 @@ class Indexer {
   }
 
  private:
+#if defined(__x86_64__) && defined(__GNUC__)
+  // One 24-bpp row straight from its bytes: eight pixels whose bytes repeat
+  // the pixel before them (flat areas, most of a screen) take one store and
+  // no conversion; other groups of eight are converted together and looked
+  // up one by one.
+  __attribute__((target("ssse3"))) bool IndexRow24(const uint8_t* row, size_t w, uint8_t* indices) {
+    uint16_t* const table = table_.data();
+    alignas(16) uint8_t words[16];
+    size_t x = 0;
+    // The first pixel and groups of eight from the second on, while the
+    // conversion's loads (up to 28 bytes from a group's start) stay in the row.
+    if (w > 0 && !Lookup(table, Bgr565(row), indices[0])) return false;
+    for (x = 1; x + 10 <= w; x += 8) {
+      const uint8_t* p = row + 3 * x;
+      const __m128i same16 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 3)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+      const __m128i same8 = _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 13)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16)));
+      if ((_mm_movemask_epi8(same16) & (_mm_movemask_epi8(same8) | 0xFF00)) == 0xFFFF) {
+        std::memset(indices + x, indices[x - 1], 8);
+        continue;
+      }
+      _mm_store_si128(reinterpret_cast<__m128i*>(words),
+                      _mm_unpacklo_epi64(detail::FourTo565<3>(p), detail::FourTo565<3>(p + 12)));
+      for (size_t k = 0; k < 8; ++k) {
+        if (!IndexOne(table, words, k, indices + x)) return false;
+      }
+    }
+    for (; x < w; ++x) {
+      if (!Lookup(table, Bgr565(row + 3 * x), indices[x])) return false;
+    }
+    return true;
+  }
+#endif
+
   ColourTable& table_;
   std::array<uint16_t, kMaxPalette> palette_;
   size_t colours_ = 0;

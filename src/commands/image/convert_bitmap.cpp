@@ -5,12 +5,9 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 #include "commands/command_log.h"
 #include "commands/command_status.h"
+#include "commands/image/rgb565_simd.h"
 #include "platform/cpu_features.h"
 
 namespace vx::commands {
@@ -121,22 +118,7 @@ void ColourTo565Pixels(const uint8_t* s, uint8_t* d, int32_t x, int32_t width) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Eight pixels a step with SSSE3: the bytes of four pixels are shuffled into 32-bit
-// lanes, converted as above, and the lanes packed to words.
-template <unsigned kSrcBytes>
-__attribute__((target("ssse3"))) inline __m128i FourTo565(const uint8_t* p) {
-  const __m128i lanes = kSrcBytes == 3 ? _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1)
-                                       : _mm_setr_epi8(0, 1, 2, -1, 4, 5, 6, -1, 8, 9, 10, -1, 12, 13, 14, -1);
-  const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lanes);
-  __m128i w = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 8), _mm_set1_epi32(0xF800)),
-                           _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 5), _mm_set1_epi32(0x07E0)),
-                                        _mm_and_si128(_mm_srli_epi32(v, 3), _mm_set1_epi32(0x001F))));
-  w = _mm_andnot_si128(_mm_cmpeq_epi32(w, _mm_set1_epi32(1)), w);
-  // The low word of each lane, in the low half.
-  return _mm_shuffle_epi8(w, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1));
-}
-
-// Returns the first pixel not converted.
+// Eight pixels a step with SSSE3; returns the first pixel not converted.
 template <unsigned kSrcBytes>
 __attribute__((target("ssse3"))) int32_t ColourTo565Ssse3(const uint8_t* s, uint8_t* d, int32_t width) {
   // A 16-byte load of four pixels reads past them: stop where it would pass
@@ -144,7 +126,7 @@ __attribute__((target("ssse3"))) int32_t ColourTo565Ssse3(const uint8_t* s, uint
   const int32_t lastStart = width - static_cast<int32_t>((16 + kSrcBytes - 1) / kSrcBytes) - 4;
   int32_t x = 0;
   for (; x <= lastStart; x += 8, s += 8 * kSrcBytes, d += 16) {
-    const __m128i both = _mm_unpacklo_epi64(FourTo565<kSrcBytes>(s), FourTo565<kSrcBytes>(s + 4 * kSrcBytes));
+    const __m128i both = _mm_unpacklo_epi64(detail::FourTo565<kSrcBytes>(s), detail::FourTo565<kSrcBytes>(s + 4 * kSrcBytes));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), both);
   }
   return x;
