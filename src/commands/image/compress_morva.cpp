@@ -152,6 +152,9 @@ class Indexer {
     // The first pixel and groups of eight from the second on, while the
     // conversion's loads (up to 28 bytes from a group's start) stay in the row.
     if (w > 0 && !Lookup(table, Bgr565(row), indices[0])) return false;
+    // The last index as eight bytes, kept in a register: reading it back
+    // from the store before would chain every group to the one before it.
+    uint64_t last = w > 0 ? 0x0101010101010101ull * indices[0] : 0;
     for (x = 1; x + 10 <= w; x += 8) {
       const uint8_t* p = row + 3 * x;
       const __m128i same16 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 3)),
@@ -159,7 +162,7 @@ class Indexer {
       const __m128i same8 = _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 13)),
                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16)));
       if ((_mm_movemask_epi8(same16) & (_mm_movemask_epi8(same8) | 0xFF00)) == 0xFFFF) {
-        std::memset(indices + x, indices[x - 1], 8);
+        std::memcpy(indices + x, &last, 8);
         continue;
       }
       _mm_store_si128(reinterpret_cast<__m128i*>(words),
@@ -167,6 +170,7 @@ class Indexer {
       for (size_t k = 0; k < 8; ++k) {
         if (!IndexOne(table, words, k, indices + x)) return false;
       }
+      last = 0x0101010101010101ull * indices[x + 7];
     }
     for (; x < w; ++x) {
       if (!Lookup(table, Bgr565(row + 3 * x), indices[x])) return false;
