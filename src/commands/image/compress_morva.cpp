@@ -191,7 +191,10 @@ int CompressWords(PadImage& out, const BITMAP& bmp, int mode) {
   BITMAP rgb565;
   ConvertBitmap(&bmp, 16, &rgb565);
   const size_t n = static_cast<size_t>(rgb565.bmWidth) * static_cast<size_t>(rgb565.bmHeight);
-  const std::unique_ptr<uint8_t[]> pixels = Scratch(2 * n);
+  // The converter writes every word of 16-, 24- and 32-bpp images; other
+  // depths it leaves alone, and they stay black as before.
+  const bool written = bmp.bmBitsPixel == 16 || bmp.bmBitsPixel == 24 || bmp.bmBitsPixel == 32;
+  const std::unique_ptr<uint8_t[]> pixels = written ? Scratch(2 * n) : std::make_unique<uint8_t[]>(2 * n);
   rgb565.bmBits = pixels.get();
   ConvertBitmap(&bmp, 16, &rgb565);
   return Compress16bpprle(out, {pixels.get(), 2 * n}, mode);
