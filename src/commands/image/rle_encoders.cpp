@@ -161,7 +161,7 @@ void EncodeBytes(std::vector<uint8_t>& data, size_t offset, std::span<const uint
   // Not zero-filled: every byte up to the writer's end is written first.
   const auto tokens = std::make_unique_for_overwrite<uint8_t[]>(ByteBound(units.size()) + kSlack);
   ByteTokenWriter writer(units, tokens.get(), form);
-  detail::FindRuns(ByteUnits{units.data(), units.size()}, writer);
+  detail::FindRuns(detail::MarkedByteUnits(units.data(), units.size()), writer);
   data.resize(offset);
   data.insert(data.end(), tokens.get(), writer.end());
 }

@@ -1,8 +1,10 @@
 #pragma once
 #include <bit>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -155,6 +157,63 @@ struct WordUnits {
     }
     return n;
   }
+};
+
+// Byte units with every run boundary found beforehand, 64 to a word: bit i
+// of `equal` is set when unit i equals unit i+1. The scans are then bit
+// searches instead of comparisons that each depend on where the run
+// before ended, which is what bounds the encoding of text on a screen (a
+// run every few pixels). RepeatEnd(i, v) expects unit i-1 to be v, as
+// FindRuns calls it.
+class MarkedByteUnits {
+ public:
+  explicit MarkedByteUnits(const uint8_t* p, size_t n) : p_(p), n_(n), words_((n + 63) / 64 + 1) {
+    equal_ = std::make_unique<uint64_t[]>(words_);
+    triple_ = std::make_unique<uint64_t[]>(words_);
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 17 <= n; i += 16) {
+      const __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)));
+      equal_[i >> 6] |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << (i & 63);
+    }
+#endif
+    for (; i + 1 < n; ++i) {
+      if (p[i] == p[i + 1]) equal_[i >> 6] |= uint64_t{1} << (i & 63);
+    }
+    // Three equal units from e: units e, e+1 and e+1, e+2 equal.
+    for (size_t w = 0; w + 1 < words_; ++w) triple_[w] = equal_[w] & ((equal_[w] >> 1) | (equal_[w + 1] << 63));
+  }
+
+  size_t size() const { return n_; }
+  uint8_t operator[](size_t i) const { return p_[i]; }
+
+  size_t RepeatEnd(size_t i, uint8_t) const {
+    // The first unit from i-1 that differs from the next one ends the run.
+    const size_t last = NextSet(equal_.get(), i - 1, true);
+    return last < n_ ? last + 1 : n_;
+  }
+
+  size_t TripleStart(size_t i) const { return std::min(n_, NextSet(triple_.get(), i, false)); }
+
+ private:
+  // The first bit from i that is set (clear when `clear`), or past the end.
+  size_t NextSet(const uint64_t* bits, size_t i, bool clear) const {
+    size_t w = i >> 6;
+    if (w + 1 >= words_) return n_;
+    uint64_t m = (clear ? ~bits[w] : bits[w]) & (~uint64_t{0} << (i & 63));
+    while (m == 0) {
+      if (++w + 1 >= words_) return n_;
+      m = clear ? ~bits[w] : bits[w];
+    }
+    return (w << 6) + static_cast<size_t>(std::countr_zero(m));
+  }
+
+  const uint8_t* p_;
+  size_t n_;
+  size_t words_;  // one spare word of zeros past the units
+  std::unique_ptr<uint64_t[]> equal_;
+  std::unique_ptr<uint64_t[]> triple_;
 };
 
 }  // namespace vx::commands::detail
