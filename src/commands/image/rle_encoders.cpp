@@ -39,7 +39,6 @@ size_t ByteBound(size_t units) { return 2 * units + 2; }
 // chunk of literal data and one spare header.
 size_t WordBound(size_t units, size_t maxChunk) { return 2 * units + 2 * (units / maxChunk + 1) + 2; }
 
-using detail::ByteUnits;
 using detail::WordUnits;
 
 // The byte writer fills a buffer of the largest output plus kSlack spare

@@ -52,80 +52,13 @@ inline uint64_t LoadLittle64(const uint8_t* p) {
   return v;
 }
 
-// The first i below n where a[i] != b[i], or n.
-inline size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 16 <= n; i += 16) {
-    const __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
-    const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(eq)) & 0xFFFFu;
-    if (differ != 0) return i + static_cast<size_t>(std::countr_zero(differ));
-  }
-#endif
-  for (; i + 8 <= n; i += 8) {
-    const uint64_t d = LoadLittle64(a + i) ^ LoadLittle64(b + i);
-    if (d != 0) return i + static_cast<size_t>(std::countr_zero(d)) / 8;
-  }
-  for (; i < n; ++i) {
-    if (a[i] != b[i]) return i;
-  }
-  return n;
-}
-
-// Index of the lowest byte of v that is zero; v must have one. (The
-// borrow of the subtraction can mark bytes above the lowest zero byte, never
-// below it.)
-inline size_t LowestZeroByte(uint64_t v) {
-  const uint64_t marks = (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
-  return static_cast<size_t>(std::countr_zero(marks)) / 8;
-}
-
-// The same for 16-bit lanes.
+// Index of the lowest 16-bit lane of v that is zero; v must have one. (The
+// borrow of the subtraction can mark lanes above the lowest zero lane,
+// never below it.)
 inline size_t LowestZeroWord(uint64_t v) {
   const uint64_t marks = (v - 0x0001000100010001ull) & ~v & 0x8000800080008000ull;
   return static_cast<size_t>(std::countr_zero(marks)) / 16;
 }
-
-// Units that are bytes. The scans look at eight bytes at a time: screen
-// images are long runs and this is where their encoding spends its time.
-struct ByteUnits {
-  const uint8_t* p;
-  size_t n;
-  size_t size() const { return n; }
-  uint8_t operator[](size_t i) const { return p[i]; }
-
-  size_t RepeatEnd(size_t i, uint8_t v) const {
-#if defined(__SSE2__)
-    const __m128i all = _mm_set1_epi8(static_cast<char>(v));
-    for (; i + 16 <= n; i += 16) {
-      const __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), all);
-      const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(eq)) & 0xFFFFu;
-      if (differ != 0) return i + static_cast<size_t>(std::countr_zero(differ));
-    }
-#endif
-    const uint64_t pattern = 0x0101010101010101ull * v;
-    for (; i + 8 <= n; i += 8) {
-      const uint64_t d = LoadLittle64(p + i) ^ pattern;
-      if (d != 0) return i + static_cast<size_t>(std::countr_zero(d)) / 8;
-    }
-    while (i < n && p[i] == v) ++i;
-    return i;
-  }
-
-  size_t TripleStart(size_t i) const {
-    // Bytes i .. i+9 hold the triples starting at i .. i+7.
-    for (; i + 10 <= n; i += 8) {
-      const uint64_t x = LoadLittle64(p + i);
-      const uint64_t t = (x ^ LoadLittle64(p + i + 1)) | (x ^ LoadLittle64(p + i + 2));
-      if (((t - 0x0101010101010101ull) & ~t & 0x8080808080808080ull) != 0) return i + LowestZeroByte(t);
-    }
-    for (; i + 3 <= n; ++i) {
-      if (p[i] == p[i + 1] && p[i] == p[i + 2]) return i;
-    }
-    return n;
-  }
-};
 
 // Units that are little-endian 16-bit words, four to a 64-bit look.
 struct WordUnits {
