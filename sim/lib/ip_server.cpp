@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -143,6 +144,12 @@ void IpServer::Serve(int conn) {
   }
   Bytes buf;
   uint8_t tmp[4096];
+  // A throttled link's clock: when the bytes read so far have come over
+  // it. The pad handles one block while the next is on the wire, so the
+  // clock runs on while bytes wait in the socket, and restarts only when
+  // the link was idle (the read found none waiting after it).
+  auto linkClock = std::chrono::steady_clock::now();
+  bool backlog = false;
   const bool bigEndianLength =
       pad_.info().family == Family::kBryla && (pad_.info().fwMajor < 1 || (pad_.info().fwMajor == 1 && pad_.info().fwMinor < 6));
   for (;;) {
@@ -151,6 +158,7 @@ void IpServer::Serve(int conn) {
     // pad's receiver does (a host that got the length's byte order wrong
     // announces more than it sends).
     const int r = ::poll(fds, 2, buf.empty() ? -1 : kPartialFrameMs);
+    const auto woke = std::chrono::steady_clock::now();
     if (r < 0) {
       if (errno == EINTR) continue;
       break;
@@ -167,7 +175,13 @@ void IpServer::Serve(int conn) {
     ssize_t n = ::recv(conn, tmp, want, 0);
     if (n <= 0) break;
     received_ += static_cast<uint64_t>(n);
-    if (rate) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<uint64_t>(n) * 1000000 / rate));
+    if (rate) {
+      if (!backlog) linkClock = std::max(linkClock, woke);
+      linkClock += std::chrono::nanoseconds(static_cast<uint64_t>(n) * 1000000000 / rate);
+      std::this_thread::sleep_until(linkClock);
+      int waiting = 0;
+      backlog = ::ioctl(conn, FIONREAD, &waiting) == 0 && waiting > 0;
+    }
     buf.insert(buf.end(), tmp, tmp + n);
     // Take every complete frame; resynchronise on the frame marker.
     for (;;) {

@@ -7,7 +7,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/cpu_features.h"
 #include "platform/text/font_layout.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -37,6 +42,22 @@ struct CairoDestroy {
 };
 
 double Channel(uint32_t colorref, int shift) { return ((colorref >> shift) & 0xFF) / 255.0; }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Blue, green, red of four 32-bit pixels a step, shuffled together; each
+// 16-byte store's last four bytes are written again by the next step, so the
+// steps stop where a store would pass the row. Returns the first pixel not
+// done.
+__attribute__((target("ssse3"))) int PackRowBgr(const uint32_t* src, uint8_t* d, int width) {
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int x = 0;
+  for (; x + 6 <= width; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * static_cast<size_t>(x)), _mm_shuffle_epi8(p, pack));
+  }
+  return x;
+}
+#endif
 
 }  // namespace
 
@@ -172,10 +193,15 @@ Dib Canvas::ToDib() const {
   const uint8_t* data = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
   Dib out = Dib::Make(width_, height_, 24);
+  [[maybe_unused]] const bool ssse3 = CpuHasSsse3();
   for (int y = 0; y < height_; ++y) {
     const auto* src = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(stride) * y);
     uint8_t* d = out.Row(y);
-    for (int x = 0; x < width_; ++x) {
+    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (ssse3) x = PackRowBgr(src, d, width_);
+#endif
+    for (; x < width_; ++x) {
       const uint32_t p = src[x];
       d[3 * x] = static_cast<uint8_t>(p);
       d[3 * x + 1] = static_cast<uint8_t>(p >> 8);

@@ -1,5 +1,8 @@
 // Network pads over a real TCP connection: frames, acknowledgements, byte
 // order of the length, buffered image blocks and reconnection.
+#include <chrono>
+#include <thread>
+
 #include "image_wire.h"
 #include "ip_host.h"
 #include "ip_server.h"
@@ -109,6 +112,40 @@ TEST(SimIp, ReconnectAndUnplug) {
   ASSERT_TRUE(server.Replug());
   IpHost again(server.port());
   EXPECT_TRUE(again.Exchange({0x00, 31}));
+}
+
+// A throttled pad reads the host's bytes no faster than its rate, also when
+// they come in a burst after the link was idle (an idle link banks no time).
+TEST(SimIp, ThrottledLinkNeverRunsFasterThanItsRate) {
+  vxsim::Pad pad(Config(23));
+  vxsim::IpServer server(pad);
+  ASSERT_TRUE(server.Start(0));
+  constexpr uint64_t kRate = 200000;  // bytes per second
+  server.SetThrottle(kRate);
+  IpHost h(server.port());
+  ASSERT_TRUE(h.ok());
+  // Announcements of the size of buffered messages: acknowledged, no answer.
+  Bytes announce(1000, 0);
+  announce[0] = 0x02;
+  announce[1] = 62;
+  auto waitForAcks = [&](int n) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (h.acks < n && std::chrono::steady_clock::now() < deadline) h.Recv(5);
+    return h.acks;
+  };
+  h.SendFrame(announce, true);
+  ASSERT_EQ(waitForAcks(1), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  constexpr int kFrames = 40;
+  const uint64_t before = server.bytesReceived();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kFrames; ++i) h.SendFrame(announce, true);
+  ASSERT_EQ(waitForAcks(1 + kFrames), 1 + kFrames);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const uint64_t bytes = server.bytesReceived() - before;
+  EXPECT_EQ(bytes, kFrames * (8 + announce.size()));
+  EXPECT_GE(seconds, static_cast<double>(bytes) / kRate);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "commands/command_log.h"
 #include "commands/command_status.h"
+#include "commands/image/rgb565_simd.h"
+#include "platform/cpu_features.h"
 
 namespace vx::commands {
 namespace {
@@ -95,21 +97,55 @@ void Rgb565To24(const Rows& r) {
   }
 }
 
-inline uint16_t To565(const uint8_t* bgr) {
-  const uint32_t p = ((bgr[2] & 0xF8u) << 8) | ((bgr[1] & 0xFCu) << 3) | (bgr[0] >> 3u);
-  return static_cast<uint16_t>(p == 0x0001 ? 0 : p);  // 0x0001 is never sent to a pad; it is folded into black
+// The pixel stride is a template argument so that the per-pixel loop has
+// constant offsets; this loop dominates the encoding of large images. Each
+// pixel but a row's last is read as one 32-bit word (its bytes and the next
+// pixel's first, which the shifts drop), the last byte by byte so that no
+// read passes the row.
+template <unsigned kSrcBytes>
+void ColourTo565Pixels(const uint8_t* s, uint8_t* d, int32_t x, int32_t width) {
+  s += kSrcBytes * static_cast<size_t>(x);
+  d += 2 * static_cast<size_t>(x);
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; x + 1 < width; ++x, s += kSrcBytes, d += 2) {
+      uint32_t v;
+      std::memcpy(&v, s, 4);
+      const uint32_t p = ((v >> 8) & 0xF800u) | ((v >> 5) & 0x07E0u) | ((v >> 3) & 0x001Fu);
+      PutWord(d, static_cast<uint16_t>(p == 0x0001 ? 0 : p));
+    }
+  }
+  for (; x < width; ++x, s += kSrcBytes, d += 2) PutWord(d, Bgr565(s));
 }
 
-// The pixel stride is a template argument so that the per-pixel loop has
-// constant offsets; this loop dominates the encoding of large images.
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels a step with SSSE3; returns the first pixel not converted.
+template <unsigned kSrcBytes>
+__attribute__((target("ssse3"))) int32_t ColourTo565Ssse3(const uint8_t* s, uint8_t* d, int32_t width) {
+  // A 16-byte load of four pixels reads past them: stop where it would pass
+  // the row.
+  const int32_t lastStart = width - static_cast<int32_t>((16 + kSrcBytes - 1) / kSrcBytes) - 4;
+  int32_t x = 0;
+  for (; x <= lastStart; x += 8, s += 8 * kSrcBytes, d += 16) {
+    const __m128i both = _mm_unpacklo_epi64(detail::FourTo565<kSrcBytes>(s), detail::FourTo565<kSrcBytes>(s + 4 * kSrcBytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), both);
+  }
+  return x;
+}
+
+#endif
+
+template <unsigned kSrcBytes>
+void ColourRowTo565(const uint8_t* s, uint8_t* d, int32_t width) {
+  int32_t x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (platform::CpuHasSsse3()) x = ColourTo565Ssse3<kSrcBytes>(s, d, width);
+#endif
+  ColourTo565Pixels<kSrcBytes>(s, d, x, width);
+}
+
 template <unsigned kSrcBytes>
 void ColourTo565(const Rows& r) {
-  for (int32_t y = 0; y < r.height; ++y) {
-    const uint8_t* s = r.SrcRow(y);
-    uint8_t* d = r.DstRow(y);
-    const int32_t width = r.width;  // a local: the byte stores below could alias r
-    for (int32_t x = 0; x < width; ++x, s += kSrcBytes, d += 2) PutWord(d, To565(s));
-  }
+  for (int32_t y = 0; y < r.height; ++y) ColourRowTo565<kSrcBytes>(r.SrcRow(y), r.DstRow(y), r.width);
 }
 
 void Colour32To24(const Rows& r) {
@@ -122,6 +158,14 @@ void Colour32To24(const Rows& r) {
 }
 
 }  // namespace
+
+void RowTo565(const uint8_t* src, uint16_t bpp, int32_t width, uint8_t* dst) {
+  if (bpp == 24) {
+    ColourRowTo565<3>(src, dst, width);
+  } else {
+    ColourRowTo565<4>(src, dst, width);
+  }
+}
 
 int32_t ConvertedRowBytes(int32_t width, uint16_t depth) {
   if (depth == 16) return width * 2;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -38,34 +39,24 @@ size_t ByteBound(size_t units) { return 2 * units + 2; }
 // chunk of literal data and one spare header.
 size_t WordBound(size_t units, size_t maxChunk) { return 2 * units + 2 * (units / maxChunk + 1) + 2; }
 
-struct ByteUnits {
-  const uint8_t* p;
-  size_t n;
-  size_t size() const { return n; }
-  uint8_t operator[](size_t i) const { return p[i]; }
-};
+using detail::WordUnits;
 
-struct WordUnits {
-  const uint8_t* p;
-  size_t n;
-  size_t size() const { return n; }
-  uint16_t operator[](size_t i) const { return static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8)); }
-};
+// The byte writer fills a buffer of the largest output plus kSlack spare
+// bytes, so that short copies can move a fixed 16 bytes (those past the
+// token are written over by the next one).
+constexpr size_t kSlack = 16;
 
 class ByteTokenWriter {
  public:
-  ByteTokenWriter(const uint8_t* src, uint8_t* out, ByteTokenForm form) : src_(src), out_(out), form_(form) {}
+  ByteTokenWriter(std::span<const uint8_t> src, uint8_t* out, ByteTokenForm form)
+      : src_(src.data()), size_(src.size()), out_(out), form_(form) {}
 
-  void Single(size_t i) {
-    *out_++ = 0x01;
-    *out_++ = src_[i];
-  }
+  void Single(size_t i) { Put(0x01, src_[i]); }
 
   void Repeat(size_t i, size_t n) {
     const uint8_t v = src_[i];
     if (form_.shortBelow64 && n < 64) {
-      *out_++ = static_cast<uint8_t>(0x80 | n);
-      *out_++ = v;
+      Put(static_cast<uint8_t>(0x80 | n), v);
       return;
     }
     while (n > 0) {
@@ -79,15 +70,13 @@ class ByteTokenWriter {
   void Literal(size_t i, size_t n) {
     if (form_.shortBelow64 && n < 64) {
       *out_++ = static_cast<uint8_t>(n);
-      std::memcpy(out_, src_ + i, n);
-      out_ += n;
+      Copy(i, n);
       return;
     }
     while (n > 0) {
       const size_t c = std::min(n, form_.maxChunk);
       Header(0x00, c);
-      std::memcpy(out_, src_ + i, c);
-      out_ += c;
+      Copy(i, c);
       i += c;
       n -= c;
     }
@@ -96,24 +85,43 @@ class ByteTokenWriter {
   uint8_t* end() const { return out_; }
 
  private:
+  void Put(uint8_t a, uint8_t b) {
+    out_[0] = a;
+    out_[1] = b;
+    out_ += 2;
+  }
+
+  void Copy(size_t i, size_t n) {
+    if (n <= 16 && i + 16 <= size_) {
+      std::memcpy(out_, src_ + i, 16);
+    } else {
+      std::memcpy(out_, src_ + i, n);
+    }
+    out_ += n;
+  }
+
   // kind is 0x00 for a literal, 0x80 for a repeat.
   void Header(uint8_t kind, size_t c) {
     if (form_.twoByteHeader) {
-      *out_++ = static_cast<uint8_t>(kind | 0x40 | (c >> 8));
-      *out_++ = static_cast<uint8_t>(c & 0xFF);
+      Put(static_cast<uint8_t>(kind | 0x40 | (c >> 8)), static_cast<uint8_t>(c & 0xFF));
     } else {
       *out_++ = static_cast<uint8_t>(kind | c);
     }
   }
 
   const uint8_t* src_;
+  size_t size_;
   uint8_t* out_;
   ByteTokenForm form_;
 };
 
+// The word writer appends to a vector whose capacity already holds the
+// largest output, so that no byte is written twice (zero-filled, then
+// overwritten); its tokens are long literals of photographs.
 class WordTokenWriter {
  public:
-  WordTokenWriter(const uint8_t* src, uint8_t* out, size_t maxChunk) : src_(src), out_(out), max_(maxChunk) {}
+  WordTokenWriter(const uint8_t* src, std::vector<uint8_t>& out, size_t maxChunk)
+      : src_(src), out_(out), max_(maxChunk) {}
 
   void Single(size_t i) { Literal(i, 1); }
 
@@ -121,9 +129,7 @@ class WordTokenWriter {
     while (n > 0) {
       const size_t c = std::min(n, max_);
       Word(static_cast<uint16_t>(0x8000 | c));
-      out_[0] = src_[2 * i];
-      out_[1] = src_[2 * i + 1];
-      out_ += 2;
+      out_.insert(out_.end(), src_ + 2 * i, src_ + 2 * i + 2);
       n -= c;
     }
   }
@@ -132,33 +138,31 @@ class WordTokenWriter {
     while (n > 0) {
       const size_t c = std::min(n, max_);
       Word(static_cast<uint16_t>(c));
-      std::memcpy(out_, src_ + 2 * i, 2 * c);
-      out_ += 2 * c;
+      out_.insert(out_.end(), src_ + 2 * i, src_ + 2 * (i + c));
       i += c;
       n -= c;
     }
   }
 
-  uint8_t* end() const { return out_; }
-
  private:
   void Word(uint16_t w) {
-    out_[0] = static_cast<uint8_t>(w);
-    out_[1] = static_cast<uint8_t>(w >> 8);
-    out_ += 2;
+    out_.push_back(static_cast<uint8_t>(w));
+    out_.push_back(static_cast<uint8_t>(w >> 8));
   }
 
   const uint8_t* src_;
-  uint8_t* out_;
+  std::vector<uint8_t>& out_;
   size_t max_;
 };
 
 // Run-length encodes bytes after `offset` bytes already in out.data.
 void EncodeBytes(std::vector<uint8_t>& data, size_t offset, std::span<const uint8_t> units, ByteTokenForm form) {
-  data.resize(offset + ByteBound(units.size()));
-  ByteTokenWriter writer(units.data(), data.data() + offset, form);
-  detail::FindRuns(ByteUnits{units.data(), units.size()}, writer);
-  data.resize(static_cast<size_t>(writer.end() - data.data()));
+  // Not zero-filled: every byte up to the writer's end is written first.
+  const auto tokens = std::make_unique_for_overwrite<uint8_t[]>(ByteBound(units.size()) + kSlack);
+  ByteTokenWriter writer(units, tokens.get(), form);
+  detail::FindRuns(detail::MarkedByteUnits(units.data(), units.size()), writer);
+  data.resize(offset);
+  data.insert(data.end(), tokens.get(), writer.end());
 }
 
 template <class Body>
@@ -202,7 +206,6 @@ int Compress8bpprle(PadImage& out, std::span<const uint8_t> indices, std::span<c
   out.parameter = static_cast<int32_t>(palette.size());
   return Guarded("Compress8bpprle", out, [&] {
     const size_t head = 2 * palette.size();
-    out.data.reserve(head + ByteBound(indices.size()));
     out.data.resize(head);
     for (size_t k = 0; k < palette.size(); ++k) {
       out.data[2 * k] = static_cast<uint8_t>(palette[k]);
@@ -220,10 +223,9 @@ int Compress16bpprle(PadImage& out, std::span<const uint8_t> pixels, int mode) {
   return Guarded("Compress16bpprle", out, [&] {
     const size_t n = pixels.size() / 2;
     const size_t maxChunk = mode == kCompressShortRuns ? kShortWordChunk : kNormalWordChunk;
-    out.data.resize(WordBound(n, maxChunk));
-    WordTokenWriter writer(pixels.data(), out.data.data(), maxChunk);
+    out.data.reserve(WordBound(n, maxChunk));
+    WordTokenWriter writer(pixels.data(), out.data, maxChunk);
     detail::FindRuns(WordUnits{pixels.data(), n}, writer);
-    out.data.resize(static_cast<size_t>(writer.end() - out.data.data()));
   });
 }
 
