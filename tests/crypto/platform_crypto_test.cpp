@@ -119,14 +119,20 @@ TEST(PlatformCertificate, SelfSignedCarriesNameSerialValidityAndUsage) {
   EXPECT_TRUE(parsed->PublicKey()->SamePublicKey(*key));
   EXPECT_FALSE(crypto::Certificate::Parse(std::vector<uint8_t>{1, 2, 3}));
 
-  // A stand-in keeps the identity but carries another key.
+  // A stand-in: the host's certificate with the identity and key of another.
   auto hostKey = crypto::RsaKey::Generate(1024);
-  auto standIn = crypto::Certificate::CreateStandIn(*cert, *hostKey, *hostKey);
+  crypto::SelfSignedRequest hostRequest = request;
+  hostRequest.commonName = "Host";
+  hostRequest.serial = {0x55};
+  auto hostCert = crypto::Certificate::CreateSelfSigned(*hostKey, hostRequest);
+  ASSERT_TRUE(hostCert);
+  auto standIn = crypto::Certificate::CreateStandIn(*hostCert, *cert, *hostKey);
   ASSERT_TRUE(standIn);
   EXPECT_EQ(standIn->SubjectDer(), cert->SubjectDer());
   EXPECT_EQ(standIn->IssuerDer(), cert->IssuerDer());
   EXPECT_EQ(standIn->SerialNumber(), cert->SerialNumber());
-  EXPECT_TRUE(standIn->PublicKey()->SamePublicKey(*hostKey));
+  EXPECT_TRUE(standIn->PublicKey()->SamePublicKey(*key));
+  EXPECT_FALSE(standIn->SelfSigned()) << "signed by the host key, not by its own";
 }
 
 TEST(PlatformPkcs12, ExportImportNeedsThePassword) {
