@@ -31,7 +31,7 @@ std::vector<uint8_t> ContainerDigest(std::span<const uint8_t> container) {
 // be 32 bytes, the key's bytes reversed. Empty when it cannot be had.
 std::vector<uint8_t> DecryptAesKey(const std::vector<uint8_t>& wrapped, std::span<const uint8_t> pkcs12,
                                    const char16_t* password) {
-  std::string utf8 = password ? platform::ToUtf8(std::u16string(password)) : std::string();
+  std::string utf8 = password ? platform::ToUtf8(std::u16string_view(password)) : std::string();
   std::optional<crypto::Pkcs12Contents> contents = crypto::ImportPkcs12(pkcs12, utf8);
   platform::SecureWipe(utf8.data(), utf8.size());
   std::vector<uint8_t> key;
