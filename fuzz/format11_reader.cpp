@@ -20,7 +20,9 @@ void Log(const std::string&) {}
 void ReadContainer(const std::vector<uint8_t>& container) {
   vx::sigdata::SignDataContents contents;
   if (vx::sigdata::ParseSignData(container, contents, Log) != 0 || contents.header.format != 11) return;
-  if (contents.block.size() < 4 || vx::sigdata::GetLe32(contents.block.data()) != vx::sigdata::kBioBlockTag) std::abort();
+  // The reader lets only blocks with the layout's tag through.
+  if (contents.block.size() < 4 || vx::sigdata::GetLe32(contents.block.data()) != vx::sigdata::kBioBlockTag)
+    std::abort();
   vx::sigdata::BioBlockView view;
   if (vx::sigdata::ReadBioBlock(contents.block, &view) == 0) vx::sigdata::ReadExtraRecords(view.clearExtra);
 }

@@ -448,8 +448,8 @@ VXPAD_EXPORT(int, VXRSAExtractExtraData, (const BYTE* container, int containerSi
  * as the pad keeps them, 4 the picture as a BMP file. `colour`
  * (0x00BBGGRR) is the background of colour models unless the content asks
  * for white. Two calls. -3 unknown model or options, -1 no content. */
-VXPAD_EXPORT(int, VXRSACreateHashedImage, (BYTE* buffer, int* size, int model, const BYTE* content,
-                                           int contentSize, int colour, int options))
+VXPAD_EXPORT(int, VXRSACreateHashedImage,
+             (BYTE* buffer, int* size, int model, const BYTE* content, int contentSize, int colour, int options))
 /* The RSASignPasswordLength setting (0 or an odd value up to 31, checked
  * when a signing key is generated; stored as given). */
 VXPAD_EXPORT(int, VXRSAGetSignPasswordLength, (void))

@@ -10,6 +10,7 @@
 #include "commands/crypto/pad_crypto.h"
 #include "commands/crypto/sign_message.h"
 #include "commands/crypto/signing_context.h"
+#include "crypto/bio_block_encoder.h"
 #include "crypto/crypto_fixture.h"
 #include "link/pad_desk.h"
 #include "platform/crypto/chain.h"
@@ -60,7 +61,9 @@ TEST(CalcHash, DigestsOfTheThreeAlgorithmsAndTheRefusals) {
   } cases[] = {
       {1, "a9993e364706816aba3e25717850c26c9cd0d89d"},
       {2, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-      {3, "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
+      {3,
+       "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+       "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> out;
@@ -276,11 +279,8 @@ TEST_F(ChainTest, Pkcs7SignedByThePadVerifiesAgainstThePadCertificate) {
     ASSERT_EQ(GetAuthenticatedAttributes(&pad_, &attributes), 0);
     ASSERT_FALSE(attributes.empty());
     EXPECT_EQ(attributes[0], 0x31) << "signed as a SET OF";
-    auto hash = vx::platform::Hash::Create(c.digest == crypto::DigestAlgorithm::kSha1     ? vx::platform::HashAlgorithm::kSha1
-                                           : c.digest == crypto::DigestAlgorithm::kSha256 ? vx::platform::HashAlgorithm::kSha256
-                                                                                          : vx::platform::HashAlgorithm::kSha512);
-    std::vector<uint8_t> digest, signature;
-    ASSERT_TRUE(hash->Update(attributes.data(), attributes.size()) && hash->Value(&digest));
+    const std::vector<uint8_t> digest = vxtest::Digest(c.hashAlgorithm, attributes.data(), attributes.size());
+    std::vector<uint8_t> signature;
     // Before the pad's signature is in, the message does not verify.
     std::vector<uint8_t> message;
     ASSERT_EQ(CreateSignedMessage(&pad_, &message), 0);

@@ -86,7 +86,8 @@ TEST_F(Pkcs7TemplateTest, QuilCertificatesNeedTheirLayout) {
   ASSERT_EQ(cert.size(), 518u);
   PadDesk pad;
   pad.info.modelnumber = 6;
-  EXPECT_EQ(CreatePkcs7FromTemplate(&pad, 1024, 2, cert.data(), 518), -3) << "no organisation or common name where the Quil has it";
+  EXPECT_EQ(CreatePkcs7FromTemplate(&pad, 1024, 2, cert.data(), 518), -3)
+      << "no organisation or common name where the Quil has it";
   // The same length with the common-name attribute where the Quil puts it
   // (the bytes are only looked at, the certificate is not parsed then).
   const uint8_t cn[] = {0x06, 0x03, 0x55, 0x04, 0x03, 0x13, 0x22};
@@ -117,7 +118,7 @@ TEST_F(Pkcs7TemplateTest, PadSignatureOverTheContentHashVerifies) {
   WriteFile(dir_ / "content.bin", content);
   WriteFile(dir_ / "pad.der", cert);
   ASSERT_EQ(OpenSsl("x509 -inform DER -in pad.der -out pad.pem"), 0);
-  EXPECT_EQ(OpenSsl("cms -verify -inform DER -in m.der -content content.bin -CAfile pad.pem -purpose any -out /dev/null"),
-            0)
+  EXPECT_EQ(
+      OpenSsl("cms -verify -inform DER -in m.der -content content.bin -CAfile pad.pem -purpose any -out /dev/null"), 0)
       << OpenSslOutput();
 }

@@ -1,6 +1,7 @@
 #include "commands/crypto/calc_hash.h"
 
 #include <memory>
+#include <string>
 
 #include "commands/command_status.h"
 #include "commands/crypto/crypto_log.h"
@@ -11,6 +12,12 @@ namespace vx::commands {
 namespace {
 
 constexpr std::string_view kName = "CalcHash";
+
+int Failed(std::string_view call) {
+  CryptoLog("CalcHash() returns -19 because " + std::string(call) + "() failed with error",
+            static_cast<long long>(platform::crypto::TakeLastError()));
+  return kStatusSystemResource;
+}
 
 }  // namespace
 
@@ -28,18 +35,9 @@ int CalcHash(int algorithm, const uint8_t* data, uint32_t length, std::vector<ui
       return kStatusInvalidArgument;
   }
   std::unique_ptr<platform::Hash> hash = platform::Hash::Create(which);
-  if (!hash) {
-    CryptoLog("CalcHash() returns -19 because CryptCreateHash() failed with error", static_cast<long long>(platform::crypto::TakeLastError()));
-    return kStatusSystemResource;
-  }
-  if (!hash->Update(data, length)) {
-    CryptoLog("CalcHash() returns -19 because CryptHashData() failed with error", static_cast<long long>(platform::crypto::TakeLastError()));
-    return kStatusSystemResource;
-  }
-  if (!hash->Value(out)) {
-    CryptoLog("CalcHash() returns -19 because CryptGetHashParam() failed with error", static_cast<long long>(platform::crypto::TakeLastError()));
-    return kStatusSystemResource;
-  }
+  if (!hash) return Failed("CryptCreateHash");
+  if (!hash->Update(data, length)) return Failed("CryptHashData");
+  if (!hash->Value(out)) return Failed("CryptGetHashParam");
   return CryptoLogReturns(kName, kStatusOk);
 }
 
