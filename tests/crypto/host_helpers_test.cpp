@@ -306,3 +306,30 @@ TEST_F(ChainTest, Pkcs7SignedByThePadVerifiesAgainstThePadCertificate) {
   bad.hashAlgorithm = 4;
   EXPECT_EQ(SignMessage(&pad_, bad), -3);
 }
+
+TEST(CheckCertChain, TrustBitsTakePrecedenceInOrder) {
+  struct Case {
+    uint32_t bits;
+    int code;
+  } cases[] = {
+      {0, 0},
+      {crypto::kChainUntrustedRoot | crypto::kChainPartial, 0},  // neither is a validity error
+      {crypto::kChainBadSignature, -48},
+      {crypto::kChainRevoked | crypto::kChainBadSignature, -47},
+      {crypto::kChainNotTimeValid | crypto::kChainRevoked | crypto::kChainBadSignature, -46},
+  };
+  for (const auto& c : cases) {
+    PadDesk pad;
+    CryptoOf(&pad)->chain = CertChain{{}, c.bits};
+    EXPECT_EQ(CheckCertChain(&pad), c.code) << c.bits;
+    // Without elements the callback is not asked.
+    bool asked = false;
+    EXPECT_EQ(CheckCertChain(&pad,
+                             [&](int, const uint8_t*, uint32_t) {
+                               asked = true;
+                               return 0;
+                             }),
+              c.code);
+    EXPECT_FALSE(asked);
+  }
+}
