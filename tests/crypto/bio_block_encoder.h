@@ -47,7 +47,7 @@ inline std::vector<uint8_t> Digest(uint32_t algorithm, const uint8_t* data, size
   return out;
 }
 
-struct BioBlockSpec {
+struct BioBlockPlan {
   uint32_t tag = 132;
   uint32_t bodyVersion = 1;
   uint32_t hash1Algorithm = 2;
@@ -62,7 +62,7 @@ struct BioBlockSpec {
 };
 
 // The clear body (content and zero fill up to E).
-inline std::vector<uint8_t> BioBody(const BioBlockSpec& s) {
+inline std::vector<uint8_t> BioBody(const BioBlockPlan& s) {
   std::vector<uint8_t> body;
   Le32(body, 0);  // C, set below
   Le32(body, s.bodyVersion);
@@ -95,7 +95,7 @@ inline std::vector<uint8_t> BioBody(const BioBlockSpec& s) {
   return body;
 }
 
-inline std::vector<uint8_t> BioBlock(const BioBlockSpec& s, const std::array<uint8_t, 32>& key) {
+inline std::vector<uint8_t> BioBlock(const BioBlockPlan& s, const std::array<uint8_t, 32>& key) {
   const std::vector<uint8_t> body = BioBody(s);
   std::vector<uint8_t> encrypted;
   vx::platform::crypto::AesCbcEncrypt(key, s.iv, body, &encrypted);

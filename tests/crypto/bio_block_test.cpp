@@ -14,8 +14,8 @@ std::array<uint8_t, 32> TestKey() {
   return k;
 }
 
-vxtest::BioBlockSpec Spec() {
-  vxtest::BioBlockSpec s;
+vxtest::BioBlockPlan Plan() {
+  vxtest::BioBlockPlan s;
   s.points = {{100, 200, 0, 0}, {110, 210, 300, 4}, {120, 215, 512, 8}, {130, 220, 0, 12}};
   s.encryptedExtra = vxtest::ExtraRecord(7, "inside");
   s.clearExtra = vxtest::ExtraRecord(1, "SN4711");
@@ -29,10 +29,10 @@ vxtest::BioBlockSpec Spec() {
 
 TEST(BioBlock, DecryptsPointsHashesAndExtraData) {
   for (uint32_t hash2 : {1u, 2u, 3u}) {
-    auto spec = Spec();
-    spec.hash2Algorithm = hash2;
-    spec.extraPadding = hash2 - 1;  // zero fill after the content is allowed
-    const auto block = vxtest::BioBlock(spec, TestKey());
+    auto plan = Plan();
+    plan.hash2Algorithm = hash2;
+    plan.extraPadding = hash2 - 1;  // zero fill after the content is allowed
+    const auto block = vxtest::BioBlock(plan, TestKey());
     BioBody body;
     ASSERT_EQ(DecryptBioBlock(block, TestKey(), &body), 0) << hash2;
     ASSERT_EQ(body.points.size(), 4u);
@@ -40,7 +40,7 @@ TEST(BioBlock, DecryptsPointsHashesAndExtraData) {
     EXPECT_EQ(body.hash1Algorithm, 2u);
     EXPECT_EQ(body.hash1, std::vector<uint8_t>(32, 0xD1));
     EXPECT_EQ(body.hash2Algorithm, hash2);
-    EXPECT_EQ(body.extraRecords, spec.encryptedExtra);
+    EXPECT_EQ(body.extraRecords, plan.encryptedExtra);
     BioBlockView view;
     ASSERT_EQ(ReadBioBlock(block, &view), 0);
     std::vector<ExtraDataRecord> clear;
@@ -54,7 +54,7 @@ TEST(BioBlock, DecryptsPointsHashesAndExtraData) {
 TEST(BioBlock, RefusesBlocksThatBreakTheRules) {
   struct Case {
     const char* what;
-    std::function<void(vxtest::BioBlockSpec&)> change;
+    std::function<void(vxtest::BioBlockPlan&)> change;
   } cases[] = {
       {"tag other than 132", [](auto& s) { s.tag = 133; }},
       {"body version 2", [](auto& s) { s.bodyVersion = 2; }},
@@ -65,9 +65,9 @@ TEST(BioBlock, RefusesBlocksThatBreakTheRules) {
       {"clear record overrunning the block", [](auto& s) { s.clearExtra.resize(s.clearExtra.size() - 1); }},
   };
   for (const auto& c : cases) {
-    auto spec = Spec();
-    c.change(spec);
-    const auto block = vxtest::BioBlock(spec, TestKey());
+    auto plan = Plan();
+    c.change(plan);
+    const auto block = vxtest::BioBlock(plan, TestKey());
     BioBody body;
     BioBlockView view;
     const int rc = ReadBioBlock(block, &view) == 0 && ReadExtraRecords(view.clearExtra) == 0
@@ -76,7 +76,7 @@ TEST(BioBlock, RefusesBlocksThatBreakTheRules) {
     EXPECT_EQ(rc, -3) << c.what;
   }
   // Lengths in the clear header.
-  auto block = vxtest::BioBlock(Spec(), TestKey());
+  auto block = vxtest::BioBlock(Plan(), TestKey());
   BioBody body;
   for (auto [at, value] : {std::pair<size_t, uint32_t>{4, 0}, {4, 168}, {4, 0xFFFFFFF0}, {8, 0xFFFFFFFF}}) {
     auto bad = block;
@@ -92,21 +92,21 @@ TEST(BioBlock, RefusesBlocksThatBreakTheRules) {
 }
 
 TEST(BioBlock, UnknownHash1IsLoggedAndDropped) {
-  auto spec = Spec();
-  spec.hash1Algorithm = 7;
-  spec.hash1.assign(10, 1);
+  auto plan = Plan();
+  plan.hash1Algorithm = 7;
+  plan.hash1.assign(10, 1);
   std::vector<std::string> lines;
   BioBody body;
-  ASSERT_EQ(DecryptBioBlock(vxtest::BioBlock(spec, TestKey()), TestKey(), &body,
+  ASSERT_EQ(DecryptBioBlock(vxtest::BioBlock(plan, TestKey()), TestKey(), &body,
                             [&](const std::string& l) { lines.push_back(l); }),
             0);
   EXPECT_EQ(body.hash1Algorithm, 0u);
   EXPECT_TRUE(body.hash1.empty());
   EXPECT_EQ(lines, std::vector<std::string>{"Hash 1: unknown hashalgo enum 7"});
-  spec = Spec();
-  spec.hash2Algorithm = 5;
+  plan = Plan();
+  plan.hash2Algorithm = 5;
   lines.clear();
-  EXPECT_EQ(DecryptBioBlock(vxtest::BioBlock(spec, TestKey()), TestKey(), &body,
+  EXPECT_EQ(DecryptBioBlock(vxtest::BioBlock(plan, TestKey()), TestKey(), &body,
                             [&](const std::string& l) { lines.push_back(l); }),
             -3);
   EXPECT_EQ(lines, std::vector<std::string>{"Hash 2: unknown hashalgo enum 5"});

@@ -38,12 +38,12 @@ class RsaDecrypt : public vxtest::CryptoDir {
     pkcs12_ = crypto::ExportPkcs12(*recipientKey_, cert, {}, kPassword);
     ASSERT_FALSE(pkcs12_.empty());
     for (size_t i = 0; i < aesKey_.size(); ++i) aesKey_[i] = static_cast<uint8_t>(0x31 * i + 7);
-    spec_.points = {{1000, 2000, 0, 0}, {1010, 2004, 300, 4}, {1020, 2010, 700, 8}, {1030, 2012, 0, 12},
+    plan_.points = {{1000, 2000, 0, 0}, {1010, 2004, 300, 4}, {1020, 2010, 700, 8}, {1030, 2012, 0, 12},
                     {1500, 900, 0, 40}, {1505, 905, 512, 44}};
-    spec_.encryptedExtra = vxtest::ExtraRecord(42, "geheime Zusatzdaten");
-    spec_.clearExtra = vxtest::ExtraRecord(1, "SN-0815");
-    spec_.iv.fill(0x6B);
-    block_ = vxtest::BioBlock(spec_, aesKey_);
+    plan_.encryptedExtra = vxtest::ExtraRecord(42, "geheime Zusatzdaten");
+    plan_.clearExtra = vxtest::ExtraRecord(1, "SN-0815");
+    plan_.iv.fill(0x6B);
+    block_ = vxtest::BioBlock(plan_, aesKey_);
     wrapped_ = vxtest::WrapAesKey(*recipientKey_, aesKey_);
     ASSERT_EQ(wrapped_.size(), 256u);
   }
@@ -74,9 +74,9 @@ class RsaDecrypt : public vxtest::CryptoDir {
     EXPECT_EQ(contents.header.format, 10u);
     EXPECT_EQ(contents.header.modelType, 121);
     EXPECT_EQ(contents.header.width, 2150);
-    ASSERT_EQ(contents.records.size(), spec_.points.size());
-    for (size_t i = 0; i < spec_.points.size(); ++i) {
-      const auto& p = spec_.points[i];
+    ASSERT_EQ(contents.records.size(), plan_.points.size());
+    for (size_t i = 0; i < plan_.points.size(); ++i) {
+      const auto& p = plan_.points[i];
       EXPECT_EQ(contents.records[i], (vx::sigdata::RawPointRecord{p.x, p.y, p.pressure, p.time})) << i;
     }
   }
@@ -86,7 +86,7 @@ class RsaDecrypt : public vxtest::CryptoDir {
   std::optional<crypto::RsaKey> recipientKey_;
   std::vector<uint8_t> pkcs12_;
   std::array<uint8_t, 32> aesKey_{};
-  vxtest::BioBlockSpec spec_;
+  vxtest::BioBlockPlan plan_;
   std::vector<uint8_t> block_, wrapped_;
 };
 
@@ -128,7 +128,7 @@ TEST_F(RsaDecrypt, WrongKeysOtherFormatsAndDamageAreRefused) {
   std::vector<uint8_t> extra;
   EXPECT_EQ(Extract(format10, &extra), -85);
   // A block without points.
-  auto empty = spec_;
+  auto empty = plan_;
   empty.points.clear();
   EXPECT_EQ(Decrypt(vxtest::Format11Container(wrapped_, vxtest::BioBlock(empty, aesKey_)), pkcs12_, kPassword16, 0,
                     &out),
@@ -152,8 +152,8 @@ TEST_F(RsaDecrypt, ExtraDataIsClearUntilTheContainerIsDecrypted) {
   const auto container = vxtest::Format11Container(wrapped_, block_);
   const auto clearOnly = [&] {
     std::vector<uint8_t> v;
-    vxtest::Le32(v, static_cast<uint32_t>(spec_.clearExtra.size()));
-    v.insert(v.end(), spec_.clearExtra.begin(), spec_.clearExtra.end());
+    vxtest::Le32(v, static_cast<uint32_t>(plan_.clearExtra.size()));
+    v.insert(v.end(), plan_.clearExtra.begin(), plan_.clearExtra.end());
     return v;
   }();
   std::vector<uint8_t> extra;
@@ -165,13 +165,13 @@ TEST_F(RsaDecrypt, ExtraDataIsClearUntilTheContainerIsDecrypted) {
   ASSERT_EQ(Decrypt(container, pkcs12_, kPassword16, 0, &out), 0);
   ASSERT_EQ(Extract(container, &extra), 0);
   expected = clearOnly;
-  vxtest::Le32(expected, static_cast<uint32_t>(spec_.encryptedExtra.size()));
-  expected.insert(expected.end(), spec_.encryptedExtra.begin(), spec_.encryptedExtra.end());
+  vxtest::Le32(expected, static_cast<uint32_t>(plan_.encryptedExtra.size()));
+  expected.insert(expected.end(), plan_.encryptedExtra.begin(), plan_.encryptedExtra.end());
   EXPECT_EQ(extra, expected);
   // Another container gets only its own clear records.
-  auto otherSpec = spec_;
-  otherSpec.points.pop_back();
-  const auto second = vxtest::Format11Container(wrapped_, vxtest::BioBlock(otherSpec, aesKey_));
+  auto otherPlan = plan_;
+  otherPlan.points.pop_back();
+  const auto second = vxtest::Format11Container(wrapped_, vxtest::BioBlock(otherPlan, aesKey_));
   ASSERT_EQ(Extract(second, &extra), 0);
   EXPECT_EQ(extra.size(), clearOnly.size() + 4);
   // A buffer that is too small.
