@@ -25,6 +25,7 @@
 #include "controller/display/display_mirror.h"
 #include "controller/log/controller_log.h"
 #include "controller/pdf/pdf_state.h"
+#include "controller/rsa/rsa_state.h"
 #include "controller/signature/point_transform.h"
 #include "controller/signature/sign_store.h"
 #include "controller/signature/signature_image.h"
@@ -329,7 +330,7 @@ class CVXPad {
   // signature's data is refused then.
   bool SignatureDataComplete() const { return dataComplete_; }
   // The content-signing state (0 none); capture moves it at start and stop.
-  int ContentSigningState() const { return contentSigningState_; }
+  int ContentSigningState() const { return rsa_.contentSigningState; }
   // Renders the stored points into `stream` or the file `path`.
   int SaveSignatureImage(std::vector<uint8_t>* stream, const char16_t* path,
                          const SignatureImageRequest& request);
@@ -487,6 +488,34 @@ class CVXPad {
   // The PDF state, or null.
   PdfState* Pdf() { return pdf_.get(); }
 
+  // ---- RSA and content signing (rsa/*.cpp) ---------------------------------
+  // The content-signing state, pending hash, key length cache and the other
+  // RSA state of the open pad.
+  RsaState& Rsa() { return rsa_; }
+  const RsaState& Rsa() const { return rsa_; }
+
+  // Host-side operations; they need no pad (rsa/rsa_decrypt.cpp,
+  // rsa/hashed_image.cpp, rsa/sign_password.cpp).
+
+  // A format-11 container decrypted with the recipient's PKCS#12 (password
+  // UTF-16, may be null) into a format-10 container of its points (`options`
+  // as for format 10: 0x1 no compression, 0x2 points in clear). The extra
+  // data is kept for RSAExtractExtraData. -185 (-85) without biometric data,
+  // -186 (-86) when the AES key cannot be unwrapped.
+  int RSADecryptSignData(std::vector<uint8_t>* out, std::span<const uint8_t> container,
+                         std::span<const uint8_t> pkcs12, const char16_t* password, int options);
+  // The extra data records of a format-11 container: its clear records, and
+  // the encrypted ones when the same container was decrypted last.
+  int RSAExtractExtraData(std::vector<uint8_t>* out, std::span<const uint8_t> container);
+  // The image a pad of `model` would show for `content` (layout in
+  // docs/pad-protocol.md), hashed or as it is (options).
+  int RSACreateHashedImage(std::vector<uint8_t>* out, int model, std::span<const uint8_t> content,
+                           uint32_t colour, int options);
+  // The RSASignPasswordLength setting, stored as given (checked when a key
+  // is generated).
+  int RSAGetSignPasswordLength();
+  void RSASetSignPasswordLength(uint32_t length);
+
  protected:
   std::unique_ptr<TempData> tempData_;
   std::u16string softwareName_;
@@ -532,7 +561,6 @@ class CVXPad {
   // The pad's rate in Hz; kSampleRateUnknown until asked.
   static constexpr uint32_t kSampleRateUnknown = 0xFFFFFFFF;
   uint32_t sampleRate_ = kSampleRateUnknown;
-  int contentSigningState_ = 0;
   // Set when the pad's screen was copied into the keeping memory at start,
   // so that it can be put back after signing.
   bool screenKept_ = false;
@@ -653,6 +681,9 @@ class CVXPad {
   int PdfPageSize(int page, int unit, bool width, double* value);
   double PdfDimension(std::string_view name, int page, int unit, bool width);
   std::unique_ptr<PdfState> pdf_;
+
+  // RSA and content signing (rsa/*.cpp)
+  RsaState rsa_;
 
   // Configuration
   int forceVC_ = 0;
