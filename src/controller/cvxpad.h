@@ -535,6 +535,7 @@ class CVXPad {
   SignStore signStore_;
   PointTransform transform_;
   platform::Rect signRect_;
+  int signRectRotation_ = 0;  // the display rotation the pad's window was sent for
   std::u16string signTimeText_;
   // The exporters' parameter block of the open pad.
   sigdata::SignDataParams signParams_;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "hotspots/hotspot_fixture.h"
+#include "pen_encoder.h"
 
 namespace hotspottest {
 namespace {
@@ -116,6 +117,25 @@ TEST_F(HotspotTest, RotatedDisplayMirrorsTheButton) {
   Play(sim, Tap(w - kOkLeft - 10, h - kOkTop - 10));
   ASSERT_TRUE(WaitForHotspotEvents(1));
   EXPECT_EQ(HotspotEvents(), (std::vector<int>{0}));
+}
+
+// The same signature window given again after the display was turned: the
+// pad gets it turned, so that the pen writes where the application expects.
+TEST_F(HotspotTest, SameSignRectAfterATurnIsSentTurned) {
+  vxsim::Pad& sim = OpenPad();
+  const int w = VXDisplayGetWidth(), h = VXDisplayGetHeight();
+  auto padWindow = [&] {
+    vxsim::Rect r;
+    sim.WithState([&](vxsim::PadState& st) { r = vxsim::SignWindowRect(st, 0); });
+    return std::array<int, 4>{r.left, r.top, r.right, r.bottom};
+  };
+  EXPECT_EQ(padWindow(), (std::array<int, 4>{0, kSignTop, w, h}));
+  ASSERT_EQ(VXDisplaySetRotation(180), 180);
+  ASSERT_EQ(VXSensorSetSignRect(0, kSignTop, 0, 0), 0);
+  EXPECT_EQ(padWindow(), (std::array<int, 4>{0, 0, w, h - kSignTop}));
+  ASSERT_EQ(VXDisplaySetRotation(0), 0);
+  ASSERT_EQ(VXSensorSetSignRect(0, kSignTop, 0, 0), 0);
+  EXPECT_EQ(padWindow(), (std::array<int, 4>{0, kSignTop, w, h}));
 }
 
 TEST_F(HotspotTest, ClosingForgetsTheHotspots) {
