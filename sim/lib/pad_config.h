@@ -33,6 +33,9 @@ struct PadConfig {
   // (0x4X for the whole sensor, the host keeps only what lies in a window,
   // so hotspots such as a Cancel button work during the capture).
   bool signingDataOutsideWindows = false;
+  // Display memories (0: the model's count). Firmware differs in whether a
+  // further memory keeps the screen while a signature is written.
+  uint32_t displayCount = 0;
   // What the pad holds at power-on (see docs/pad-protocol.md): with `dirty`
   // every display memory starts with a pattern, as an earlier application
   // left it; the stores listed in `storedStores` start with a picture of

@@ -367,6 +367,9 @@ class CVXPad {
   // feature, -95 with a hotspot outside the overlay rectangle).
   int SensorSetPenScrollingEnabled(bool enable);
   bool PenScrolling() const { return scroll_.PenScrolling(); }
+  // Pen scrolling was on since the pad was opened: the pad's screen position
+  // may be ahead of the mirror's.
+  bool PenMayHaveScrolled() const { return scroll_.PenMayHaveScrolled(); }
   const HotspotList& Hotspots() const { return hotspots_; }
 
   // ---- Sensor timer (sensor_timer.cpp) ----------------------------------------

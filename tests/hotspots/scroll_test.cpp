@@ -3,7 +3,10 @@
 #include <chrono>
 #include <vector>
 
+#include "controller/cvxpad_lib.h"
+#include "controller/display/display_mirror.h"
 #include "hotspots/hotspot_fixture.h"
+#include "mirror/picture.h"
 
 namespace hotspottest {
 namespace {
@@ -170,6 +173,45 @@ TEST_F(ScrollTest, PenDragsTheScreenWhileEnabled) {
   Play(sim, Script({{0, 600, 600, 0.5}, {200, 600, 400, 0.5}, {201, 600, 400, 0}}));
   EXPECT_EQ(SettledScroll(sim), dragged);
   EXPECT_EQ(VXSensorSetPenScrollingEnabled(0), 0);
+}
+
+// The screen the pen moved is kept for after the signature as the pad shows
+// it, even when the library has not yet heard of the move (the worker
+// thread is held up here) by the time the capture starts.
+TEST_F(ScrollTest, CaptureKeepsTheScreenWhereThePenLeftIt) {
+  // Firmware with a fourth memory that keeps the screen during a signature.
+  vxsim::Pad& sim = OpenPad(0.2, true, -1, 4);
+  const int w = VXDisplayGetWidth();
+  auto& pad = *vx::api::CurrentController();
+  {
+    // A black block below the screen as it stands.
+    std::lock_guard lock(pad.LibraryLock());
+    const vx::controller::test::Picture block = vx::controller::test::Picture::Solid(300, 100, 0x000000);
+    ASSERT_EQ(pad.Display()->DrawInCurrentTarget(0, 900, &block.bmp), 0);
+  }
+  ASSERT_EQ(VXDisplaySetOverlayRect(0, 0, w, kStripHeight), 0);
+  ASSERT_EQ(VXSensorSetScrollArea(0, 0, w, 1600), 0);
+  ASSERT_EQ(VXSensorSetPenScrollingEnabled(1), 0);
+  std::unique_lock stall(pad.EventLock());
+  Play(sim, Script({{0, 600, 600, 0.5}, {200, 600, 400, 0.5}, {201, 600, 400, 0}}));
+  const auto dragged = SettledScroll(sim);
+  ASSERT_GT(dragged[1], 150u);
+  ASSERT_EQ(VXSensorSetPenScrollingEnabled(0), 0);
+  ASSERT_EQ(VXSignatureStart(), 0);
+  int keeping = -1;
+  {
+    std::lock_guard lock(pad.LibraryLock());
+    keeping = pad.Display()->ScreenKeepingBuffer();
+  }
+  ASSERT_GE(keeping, 0);
+  const int blockOnScreen = 950 - static_cast<int>(dragged[1]);
+  sim.WithState([&](vxsim::PadState& st) {
+    const vxsim::Surface& kept = st.displays[static_cast<size_t>(keeping)];
+    EXPECT_EQ(kept.Get(50, blockOnScreen), vxsim::kBlack565);
+    EXPECT_EQ(kept.Get(50, 50), vxsim::kWhite565);
+  });
+  stall.unlock();
+  EXPECT_EQ(VXSignatureCancel(0), 0);
 }
 
 }  // namespace

@@ -147,8 +147,8 @@ class DisplayMirror {
   // `origin`: where the screen sits on the source (copies to 2 and 3).
   int CopyOnPad(int source, int target, int logicalTarget, Point origin);
   // Where the screen sits on `source` for a copy to the keeping buffer:
-  // while the pen scrolls, the pad's own position, which may be ahead of
-  // the mirror's.
+  // once the pen may have scrolled, the pad's own position, which may be
+  // ahead of the mirror's.
   Point KeepingOrigin(const CBufferBitmap& source);
   bool CanProtect() const;
   int ReadProtectMask();

@@ -39,7 +39,7 @@ int DisplayMirror::ResolveCopyBuffer(int logical) const {
 }
 
 Point DisplayMirror::KeepingOrigin(const CBufferBitmap& source) {
-  if (!owner_.PenScrolling()) return source.ScrollPos();
+  if (!owner_.PenMayHaveScrolled()) return source.ScrollPos();
   commands::RECT position{};
   int32_t unused = 0;
   if (commands::APIAdvancedButton(padIndex_, commands::kButtonScrollPos, 0, &position, &unused) != 0) {

@@ -21,7 +21,10 @@ class ScrollState {
   platform::Rect area;
 
   bool PenScrolling() const { return (penFlags_ & kEnabled) != 0; }
-  void SetPenScrolling(bool on) { penFlags_ = on ? penFlags_ | kEnabled : penFlags_ & ~kEnabled; }
+  // Switching on also notes that the pad may move the screen by itself from
+  // now on (its position stays where the pen left it).
+  void SetPenScrolling(bool on) { penFlags_ = on ? penFlags_ | kEnabled | kUsed : penFlags_ & ~kEnabled; }
+  bool PenMayHaveScrolled() const { return (penFlags_ & kUsed) != 0; }
   // The pad was given its pen-scroll settings since it was opened.
   bool PadSetUp() const { return (penFlags_ & kSetUp) != 0; }
   void SetPadSetUp(bool done) { penFlags_ = done ? penFlags_ | kSetUp : penFlags_ & ~kSetUp; }
@@ -43,6 +46,7 @@ class ScrollState {
  private:
   static constexpr int kEnabled = 1;
   static constexpr int kSetUp = 2;
+  static constexpr int kUsed = 4;
   int penFlags_ = 0;
 };
 
