@@ -1,5 +1,6 @@
 // Scrolling a display memory larger than the screen: scroll buttons that
 // move the screen while held, and the pen dragging the screen itself.
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -113,6 +114,26 @@ TEST_F(ScrollTest, HeldButtonStopsAtTheScrollAreasEdge) {
   for (const auto& p : Trail(sim)) EXPECT_LE(p[1], 30u);
   const auto trail = Trail(sim);
   ExpectEvenSteps(trail, 0);
+}
+
+// A pad that answers slower than the tick: the steps grow by the ratio and
+// the ticks slow down by it, so the speed stays 100 pixels per second.
+TEST_F(ScrollTest, SlowPadGetsFewerLargerSteps) {
+  vxsim::Pad& sim = OpenWithDownButton();
+  ASSERT_EQ(VXDisplayGetScrollSpeed(), 100);
+  const size_t before = Trail(sim).size();
+  sim.PlayPen(Tap(kDownLeft + 20, kDownTop + 20, 1500));
+  for (int i = 0; i < 500 && Trail(sim).size() < before + 3; ++i) std::this_thread::sleep_for(5ms);
+  // The pad is busy for a while: the scroll waiting for it takes that long.
+  sim.WithState([](vxsim::PadState&) { std::this_thread::sleep_for(200ms); });
+  ASSERT_TRUE(sim.WaitPenIdle(30000));
+  SettledScroll(sim);
+  const auto trail = Trail(sim);
+  ExpectEvenSteps(std::vector(trail.begin() + static_cast<long>(before), trail.end()), 0);
+  uint32_t largest = 0;
+  for (size_t i = before + 1; i < trail.size(); ++i) largest = std::max(largest, trail[i][1] - trail[i - 1][1]);
+  EXPECT_GT(largest, 2u);
+  EXPECT_EQ(VXDisplayGetScrollSpeed(), 100);
 }
 
 TEST_F(ScrollTest, ButtonsWorkOnlyFromTheOverlay) {
