@@ -389,13 +389,17 @@ VXPAD_EXPORT(int, VXSensorSetSampleRateMode, (int mode))
 /* A touch button on the display: its id (0, 1, ... in the order added).
  * Width or height 0, or an edge at or beyond the display, reaches to the
  * display's edge. -3 for a negative left or top, -14 when it meets another
- * hotspot, -94 when the screen is scrolled and it lies outside the overlay
- * rectangle. Releasing the pen inside it raises event 1 with the id. */
+ * hotspot, -94 when the screen is scrolled (or pen scrolling is on) and it
+ * lies outside the overlay rectangle. Releasing the pen inside it raises
+ * event 1 with the id. */
 VXPAD_EXPORT(int, VXSensorAddHotSpot, (int left, int top, int width, int height))
 /* Removes every hotspot (ids start at 0 again). */
 VXPAD_EXPORT(int, VXSensorClearHotSpots, (void))
 /* Mode 0 disables hotspot `hotspotId`, 1 enables it inverted while touched,
- * 2 enables it without inversion. -3 for an unknown id or mode. */
+ * 2 enables it without inversion. -3 for an unknown id or mode; -94 to
+ * enable a hotspot outside the overlay rectangle while pen scrolling is on;
+ * -99 to enable a keypad key the host inverts while the target is not the
+ * foreground. */
 VXPAD_EXPORT(int, VXSensorSetHotspotMode, (int mode, int hotspotId))
 /* A keypad key in display-memory pixels (clipped to the memory): its
  * hotspot id. `text` is what a press adds to the entry (-1 NULL, -3 empty).

@@ -624,6 +624,8 @@ class CVXPad {
   int InvertHotSpot(const HotspotRecord& h);
   // Takes an inverted hotspot back to its normal look.
   void RestoreHotSpot(HotspotRecord& h);
+  // What the pen letting go does: restores the look, stops a scroll button.
+  void ReleaseHotSpot(HotspotRecord& h);
   // One hotspot's state change reported by the pad.
   void HandleHotSpot(int id, int state);
   // A scroll button touched (its timer runs) or let go (it stops).

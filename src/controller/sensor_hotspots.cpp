@@ -76,9 +76,7 @@ int CVXPad::SensorClearHotSpots() {
   LogScope scope(*this, "CVXPad::SensorClearHotSpots()");
   if (const int status = CheckOpen()) return scope.Return(status);
   if (const int status = commands::APIClearAllButtons(openIndex_); status != 0) return scope.Return(status);
-  for (HotspotRecord& h : hotspots_.Records()) {
-    if (h.inverted) RestoreHotSpot(h);
-  }
+  for (HotspotRecord& h : hotspots_.Records()) ReleaseHotSpot(h);
   hotspots_.Clear();
   if (display_) display_->keypadInversionActive = false;
   return scope.Return(kOk);
@@ -95,7 +93,7 @@ int CVXPad::SensorSetHotspotMode(int mode, int id) {
         status != 0) {
       return scope.Return(status);
     }
-    if (h->inverted) RestoreHotSpot(*h);
+    ReleaseHotSpot(*h);
   } else if (mode == kHotspotInverting || mode == kHotspotPlainMode) {
     if (h->type == kHotspotPlain && scroll_.PenScrolling() && !display_->Overlay().Intersects(h->rect)) {
       return scope.Return(kCtlOutsideOverlay);
@@ -121,6 +119,12 @@ void CVXPad::RestoreHotSpot(HotspotRecord& h) {
   // Only areas this library inverted are inverted back.
   if (h.mode == kHotspotInverting) InvertHotSpot(h);
   h.inverted = false;
+}
+
+void CVXPad::ReleaseHotSpot(HotspotRecord& h) {
+  // A scroll button going away while held stops scrolling.
+  if (HotspotList::IsScroll(h.type)) StopTimer(ScrollState::TimerOf(h.type));
+  if (h.inverted) RestoreHotSpot(h);
 }
 
 void CVXPad::OnHotSpot(int padIndex) {

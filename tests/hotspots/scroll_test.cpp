@@ -136,6 +136,28 @@ TEST_F(ScrollTest, SlowPadGetsFewerLargerSteps) {
   EXPECT_EQ(VXDisplayGetScrollSpeed(), 100);
 }
 
+// Buttons cleared or disabled while held stop scrolling at once.
+TEST_F(ScrollTest, ButtonGoingAwayWhileHeldStopsScrolling) {
+  vxsim::Pad& sim = OpenWithDownButton();
+  for (const bool clear : {true, false}) {
+    SCOPED_TRACE(clear ? "cleared" : "disabled");
+    // After the clear the new button gets id 0 again.
+    if (!clear) {
+      ASSERT_EQ(VXSensorAddScrollHotSpot(kDownLeft, kDownTop, kButtonWidth, kButtonHeight, 0), 0);
+    }
+    const auto from = PadScroll(sim);
+    const size_t before = Trail(sim).size();
+    sim.PlayPen(Tap(kDownLeft + 20, kDownTop + 20, 1500));
+    for (int i = 0; i < 500 && Trail(sim).size() < before + 3; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(clear ? VXSensorClearHotSpots() : VXSensorSetHotspotMode(0, 0), 0);
+    // Still held: the screen stands still well before the pen is lifted.
+    const auto stopped = SettledScroll(sim);
+    ASSERT_TRUE(sim.WaitPenIdle(30000));
+    EXPECT_EQ(PadScroll(sim), stopped);
+    EXPECT_LT(stopped[1] - from[1], 100u);
+  }
+}
+
 TEST_F(ScrollTest, ButtonsWorkOnlyFromTheOverlay) {
   vxsim::Pad& sim = OpenPad(1.0);
   ASSERT_EQ(VXSensorAddScrollHotSpot(kDownLeft, kDownTop, kButtonWidth, kButtonHeight, 0), 0);
