@@ -155,10 +155,10 @@ TEST_F(HotspotTest, CancelButtonDrivesTheApplicationsCancel) {
   const int cancelId = VXSensorAddHotSpot(kCancelLeft, kOkTop, kButtonWidth, kButtonHeight);
   ASSERT_EQ(cancelId, 1);
   std::atomic<int> cancelResult{1};
-  events_.inside = [&] {
+  events_.SetInside([&] {
     // What an application does on its Cancel button.
     if (VXSignatureGetState() == 1) cancelResult = VXSignatureCancel(0);
-  };
+  });
   ASSERT_EQ(VXSignatureStart(), 0);
   Play(sim, Tap(kCancelLeft + 20, kOkTop + 20));
   ASSERT_TRUE(WaitForHotspotEvents(1));
@@ -187,7 +187,7 @@ TEST_F(HotspotTest, CallbackMayEraseTheDisplayFromInsideEventOne) {
   ASSERT_GE(VXDisplaySetText(0, 200, 0, u"something to erase"), 0);
   ASSERT_EQ(VXSensorAddHotSpot(kOkLeft, kOkTop, kButtonWidth, kButtonHeight), 0);
   std::atomic<int> eraseResult{1};
-  events_.inside = [&] { eraseResult = VXDisplayErase(); };
+  events_.SetInside([&] { eraseResult = VXDisplayErase(); });
   Play(sim, Tap(20, 20));
   ASSERT_TRUE(WaitForHotspotEvents(1));
   EXPECT_EQ(eraseResult.load(), 0);
