@@ -239,26 +239,23 @@ int RunSign(const Arguments& args) {
   library.PadCount();
   const PadInfo pad = ReadPadInfo(index);
   OpenPad open(index, true);
+  const int width = Check(VXDisplayGetWidth(), "display width");
+  const int height = Check(VXDisplayGetHeight(), "display height");
+  // The prompt takes the top fifth, the buttons a band along the bottom; the
+  // signer writes in between.
+  const int top = prompt.empty() ? 0 : height / 5;
   if (!prompt.empty()) {
     ApplyFont(args, pad.model);
-    const int width = Check(VXDisplayGetWidth(), "display width");
-    const int height = Check(VXDisplayGetHeight(), "display height");
-    // The prompt takes the top fifth; the signer writes below it.
-    const int band = height / 5;
-    ShowCentredText(0, 0, width, band, prompt);
+    ShowCentredText(0, 0, width, top, prompt);
+  }
+  const bool withButtons = !args.Has("no-buttons");
+  const int bottom = withButtons ? height - SignButtonBand(height) : height;
+  // The window first: it keeps clear of the buttons, which the pad checks.
+  if (top > 0 || bottom < height) {
+    Check(VXSensorSetSignRect(0, top, width, bottom - top), "setting the signature window");
   }
   std::optional<SignButtons> buttons;
-  {
-    const int width = Check(VXDisplayGetWidth(), "display width");
-    const int height = Check(VXDisplayGetHeight(), "display height");
-    const int top = prompt.empty() ? 0 : height / 5;
-    const int bottom = args.Has("no-buttons") ? height : height - SignButtonBand(height);
-    // The window first: it keeps clear of the buttons, which the pad checks.
-    if (!prompt.empty() || !args.Has("no-buttons")) {
-      Check(VXSensorSetSignRect(0, top, width, bottom - top), "setting the signature window");
-    }
-    if (!args.Has("no-buttons")) buttons = AddSignButtons(width, height);
-  }
+  if (withButtons) buttons = AddSignButtons(width, height);
 
   CaptureMonitor monitor;
   InterruptGuard interrupts;
