@@ -389,13 +389,17 @@ VXPAD_EXPORT(int, VXSensorSetSampleRateMode, (int mode))
 /* A touch button on the display: its id (0, 1, ... in the order added).
  * Width or height 0, or an edge at or beyond the display, reaches to the
  * display's edge. -3 for a negative left or top, -14 when it meets another
- * hotspot, -94 when the screen is scrolled and it lies outside the overlay
- * rectangle. Releasing the pen inside it raises event 1 with the id. */
+ * hotspot, -94 when the screen is scrolled (or pen scrolling is on) and it
+ * lies outside the overlay rectangle. Releasing the pen inside it raises
+ * event 1 with the id. */
 VXPAD_EXPORT(int, VXSensorAddHotSpot, (int left, int top, int width, int height))
 /* Removes every hotspot (ids start at 0 again). */
 VXPAD_EXPORT(int, VXSensorClearHotSpots, (void))
 /* Mode 0 disables hotspot `hotspotId`, 1 enables it inverted while touched,
- * 2 enables it without inversion. -3 for an unknown id or mode. */
+ * 2 enables it without inversion. -3 for an unknown id or mode; -94 to
+ * enable a hotspot outside the overlay rectangle while pen scrolling is on;
+ * -99 to enable a keypad key the host inverts while the target is not the
+ * foreground. */
 VXPAD_EXPORT(int, VXSensorSetHotspotMode, (int mode, int hotspotId))
 /* A keypad key in display-memory pixels (clipped to the memory): its
  * hotspot id. `text` is what a press adds to the entry (-1 NULL, -3 empty).
@@ -417,6 +421,19 @@ VXPAD_EXPORT(int, VXSensorClearKeypadEntries, (void))
  * past the memory reaches to the memory's edge. -3 when the screen at its
  * present scroll position does not lie inside it. */
 VXPAD_EXPORT(int, VXSensorSetScrollArea, (int left, int top, int width, int height))
+/* A button that scrolls the screen while the pen holds it: type 0 down,
+ * 1 up, 2 right, 3 left, by the scroll speed's step every tick (2 pixels
+ * every 20 ms unless VXDisplaySetScrollSpeed chose otherwise), up to the
+ * scroll area's edge; type 4 a plain button in display-memory pixels.
+ * Clipped to the display memory. It answers only inside the overlay
+ * rectangle (the part of the screen that does not scroll). Its hotspot id,
+ * -3 for another type or a negative left or top, -14 when it meets another
+ * hotspot, -25 when the pad has no scroll buttons of that kind. */
+VXPAD_EXPORT(int, VXSensorAddScrollHotSpot, (int left, int top, int width, int height, int type))
+/* Lets the signer drag the screen over the scroll area with the pen; each
+ * move raises event 3. -25 when the pad cannot (switching off is then 0),
+ * -95 while a hotspot lies outside the overlay rectangle. */
+VXPAD_EXPORT(int, VXSensorSetPenScrollingEnabled, (BOOL enable))
 /* The sensor timer: once `firstTimeout` ms pass without the pen touching
  * (signature points or a hotspot), or `secondTimeout` ms after the last
  * touch, options 0 raises event 2 with the number of points captured (0

@@ -32,7 +32,8 @@ void Usage() {
                "                [--pen FILE] [--autosign] [--screenshot PATH] [--sample-rate HZ]\n"
                "                [--pen-speed FACTOR] [--signing-data-outside-windows] [--dirty] [--stored STORE]...\n"
                "                [--protect STORE]... [--idle-after MS] [--ip-held-ack]\n"
-               "                [--refuse CMD]... [--refuse-param ID]...\n");
+               "                [--refuse CMD]... [--refuse-param ID]...\n"
+               "                [--tap X,Y]...   (after the n-th capture start's pen input, tap (X, Y))\n");
 }
 
 // base 0 also reads 0x86 (command bytes).
@@ -89,6 +90,16 @@ int main(int argc, char** argv) {
       heldAck = true;
     } else if (a == "--autosign") {
       cfg.autosign = true;
+    } else if (a == "--tap") {
+      const char* v = value();
+      char* comma = nullptr;
+      vxsim::PadConfig::Tap tap;
+      tap.x = std::strtod(v, &comma);
+      if (!comma || *comma != ',') return Usage(), 2;
+      char* end = nullptr;
+      tap.y = std::strtod(comma + 1, &end);
+      if (!end || *end || tap.x < 0 || tap.y < 0) return Usage(), 2;
+      cfg.capturetaps.push_back(tap);
     } else if (a == "--signing-data-outside-windows") {
       cfg.signingDataOutsideWindows = true;
     } else if (a == "--screenshot") {

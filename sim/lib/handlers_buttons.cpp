@@ -82,6 +82,7 @@ void HandleAdvancedButton(Pad& pad, PadState& st, const Bytes& msg) {
     case kScrollTo:
       if (msg.size() < 10) return pad.Ack(result::kError);
       ClampScroll(st, static_cast<int32_t>(GetU32(msg, 2)), static_cast<int32_t>(GetU32(msg, 6)));
+      NoteScroll(st);
       return ReplyScrollPos(pad, st);
     case kClearKeypad:
       st.keypadEntries.clear();

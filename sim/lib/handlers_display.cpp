@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "pad.h"
+#include "pen_encoder.h"
 
 namespace vxsim {
 
@@ -248,6 +249,7 @@ void HandleSetDisplay(Pad& pad, PadState& st, const Bytes& msg) {
   if (msg.size() >= 27) st.scrollX = std::min<uint32_t>(GetU16(msg, 25), m.memWidth - m.visWidth);
   st.overlay = GetU32(msg, 5) != 0 && msg.size() >= 25;
   st.overlayRect = st.overlay ? RectWH(I32(msg, 9), I32(msg, 13), I32(msg, 17), I32(msg, 21)) : Rect{};
+  NoteScroll(st);
   pad.Ack();
 }
 

@@ -211,6 +211,7 @@ bool ParameterValue(PadState& st, uint8_t id, Bytes& value) {
 
 void InitIdentity(PadState& st, const PadConfig& config) {
   st.info = MakeModelInfo(config.model, config.fwMajor, config.fwMinor);
+  if (config.displayCount > 0) st.info.displayCount = config.displayCount;
   const ModelInfo& m = st.info;
   st.padId = config.padId ? config.padId : 100000u * static_cast<uint32_t>(config.model) + 1;
   if (!config.serial.empty()) {

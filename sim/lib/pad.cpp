@@ -90,11 +90,20 @@ void Pad::Receive(const Bytes& msg) {
       handlers_[msg[0]](*this, st_, msg);
     }
     out.swap(outbox_);
-    startPen = captureStartPending_ && haveCaptureScript_;
+    startPen = captureStartPending_;
     captureStartPending_ = false;
   }
   Flush(out);
-  if (startPen) PlayPen(captureScript_);
+  if (!startPen) return;
+  if (haveCaptureScript_) PlayPen(captureScript_);
+  if (capturesStarted_ < config_.capturetaps.size()) {
+    const PadConfig::Tap& tap = config_.capturetaps[capturesStarted_];
+    // A short pause after the writing, then a tap of 60 ms.
+    PenScript s;
+    s.points = {{0, tap.x, tap.y, 0}, {300, tap.x, tap.y, 0.6}, {360, tap.x, tap.y, 0.6}, {361, tap.x, tap.y, 0}};
+    PlayPen(s);
+  }
+  ++capturesStarted_;
 }
 
 // ----------------------------------------------------------------------------

@@ -144,6 +144,7 @@ class Pad {
   std::atomic<bool> penAbort_{false};
   PenScript captureScript_;
   bool haveCaptureScript_ = false;
+  size_t capturesStarted_ = 0;  // counts the taps of PadConfig::capturetaps used
   std::thread penThread_;
 };
 

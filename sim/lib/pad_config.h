@@ -16,6 +16,13 @@ struct PadConfig {
   std::string serial;          // up to 16 characters; empty: derived from the pad id
   std::string penScriptPath;   // pen script played whenever a capture starts
   bool autosign = false;       // without a script: play the built-in signature at capture start
+  // Taps on the display (x, y in display pixels) after the pen input of a
+  // capture start: the n-th capture start taps the n-th position (buttons
+  // such as OK, Retry, Cancel); once they are used up, nothing is tapped.
+  struct Tap {
+    double x = 0, y = 0;
+  };
+  std::vector<Tap> capturetaps;
   uint32_t sampleRate = 0;     // 0: the family's default rate
   // Pen playback speed: 1 = real time at the sample rate, 0 = as fast as
   // possible, 0.1 = ten times faster than real time.
@@ -26,6 +33,9 @@ struct PadConfig {
   // (0x4X for the whole sensor, the host keeps only what lies in a window,
   // so hotspots such as a Cancel button work during the capture).
   bool signingDataOutsideWindows = false;
+  // Display memories (0: the model's count). Firmware differs in whether a
+  // further memory keeps the screen while a signature is written.
+  uint32_t displayCount = 0;
   // What the pad holds at power-on (see docs/pad-protocol.md): with `dirty`
   // every display memory starts with a pattern, as an earlier application
   // left it; the stores listed in `storedStores` start with a picture of

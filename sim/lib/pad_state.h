@@ -84,6 +84,10 @@ struct PadState {
   int32_t dragX = 0, dragY = 0;
   Rect scrollArea;
   std::vector<uint8_t> keypadEntries;
+  // Every screen position the pad took, in order (x, y), however it moved:
+  // the host's display selection or the pen. Kept to the last kScrollTrail.
+  static constexpr size_t kScrollTrail = 4096;
+  std::vector<std::array<uint32_t, 2>> scrollTrail;
 
   // Slideshow.
   bool slideshowRunning = false;

@@ -138,11 +138,20 @@ void ClampScroll(PadState& st, int64_t x, int64_t y) {
   st.scrollY = static_cast<uint32_t>(std::clamp<int64_t>(y, minY, std::max(minY, maxY)));
 }
 
+void NoteScroll(PadState& st) {
+  auto& trail = st.scrollTrail;
+  const std::array<uint32_t, 2> now{st.scrollX, st.scrollY};
+  if (!trail.empty() && trail.back() == now) return;
+  if (trail.size() >= PadState::kScrollTrail) trail.erase(trail.begin());
+  trail.push_back(now);
+}
+
 void PadSideTouch(PadState& st, const WirePoint& p, bool strokeStart, std::vector<Bytes>& out) {
-  if (!st.penScroll) return;
+  if (!st.penScroll && ParamU32(st, 47) == 0) return;
   if (strokeStart) {
     st.dragging = false;
     if (p.inWindow) return;
+    if (st.overlay && st.overlayRect.Contains(p.screenX, p.screenY)) return;
     for (size_t i = 0; i < st.hotspots.size(); ++i) {
       const PadHotspot& h = st.hotspots[i];
       if (!h.used) continue;
@@ -172,6 +181,7 @@ void PadSideTouch(PadState& st, const WirePoint& p, bool strokeStart, std::vecto
               static_cast<int64_t>(st.scrollY) - (p.screenY - st.dragY));
   st.dragX = p.screenX;
   st.dragY = p.screenY;
+  NoteScroll(st);
   if (st.scrollX != oldX || st.scrollY != oldY) {
     Bytes m(9, 0);
     m[0] = 0x30;

@@ -31,11 +31,17 @@ void DrawInk(PadState& st, const WirePoint& p, bool strokeStart);
 // Pad-side handling of a pen-down sample while pad-side hotspots are on:
 // a stroke that starts on a keypad hotspot records a keypad entry (0x31
 // report); a stroke that starts elsewhere outside the signature windows
-// drags the display (0x30 reports). Reports are appended to `out`.
+// drags the display (0x30 reports). The pen-scroll options (parameter 47
+// non-zero) let the pen drag the display without pad-side hotspots; a
+// stroke that starts in the overlay (the part that does not scroll) never
+// drags. Reports are appended to `out`.
 void PadSideTouch(PadState& st, const WirePoint& p, bool strokeStart, std::vector<Bytes>& out);
 
 // Limits a scroll position to the memory and the scroll area.
 void ClampScroll(PadState& st, int64_t x, int64_t y);
+
+// Notes the screen position in the scroll trail when it changed.
+void NoteScroll(PadState& st);
 
 // Builds a pen message of `cls` for `slot` with up to four points.
 Bytes PenMessage(uint8_t cls, uint8_t slot, const WirePoint* points, size_t count, bool bryla);

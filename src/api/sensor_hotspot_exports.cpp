@@ -55,6 +55,19 @@ int VXSensorSetScrollArea_stdcall(int left, int top, int width, int height) {
   return VXSensorSetScrollArea(left, top, width, height);
 }
 
+int VXSensorAddScrollHotSpot(int left, int top, int width, int height, int type) {
+  return Requiring([&](CVXPadLib& pad) { return pad.SensorAddScrollHotSpot(left, top, width, height, type); });
+}
+int VXSensorAddScrollHotSpot_stdcall(int left, int top, int width, int height, int type) {
+  return VXSensorAddScrollHotSpot(left, top, width, height, type);
+}
+
+int VXSensorSetPenScrollingEnabled(BOOL enable) {
+  // BOOL arguments count as true only when equal to 1.
+  return Requiring([&](CVXPadLib& pad) { return pad.SensorSetPenScrollingEnabled(enable == 1); });
+}
+int VXSensorSetPenScrollingEnabled_stdcall(BOOL enable) { return VXSensorSetPenScrollingEnabled(enable); }
+
 int VXSensorStartTimer(int firstTimeout, int secondTimeout, int options) {
   return Requiring([&](CVXPadLib& pad) { return pad.SensorStartTimer(firstTimeout, secondTimeout, options); });
 }

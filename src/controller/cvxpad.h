@@ -21,6 +21,7 @@
 #include "controller/events/pad_notifications.h"
 #include "controller/events/timer_set.h"
 #include "controller/hotspots/hotspot_list.h"
+#include "controller/hotspots/scroll_state.h"
 #include "controller/library_lock.h"
 #include "controller/display/display_mirror.h"
 #include "controller/log/controller_log.h"
@@ -254,6 +255,7 @@ class CVXPad {
   int OnSign(int padIndex);
   void OnSensorTimeout();   // timer 0
   void OnScroll(int timerId);  // timers 1..4
+  void OnRedrawTimer();        // timer 5
   // ---- Display targets and the display mirror (display_targets.cpp) --------
   // The mirror of the open pad's display memories and stores exists from the
   // display step of opening to closing (null otherwise).
@@ -359,6 +361,16 @@ class CVXPad {
   // Pen scrolling (sensor_scroll.cpp): the part of the display memory the
   // pad may scroll over; -3 when the screen as it stands lies outside it.
   int SensorSetScrollArea(int left, int top, int width, int height);
+  // A button that scrolls the screen while it is held (type 0 down, 1 up,
+  // 2 right, 3 left; 4 a plain button in display-memory pixels): its id.
+  int SensorAddScrollHotSpot(int left, int top, int width, int height, int type);
+  // Lets the pen drag the screen over the scroll area (-25 without the
+  // feature, -95 with a hotspot outside the overlay rectangle).
+  int SensorSetPenScrollingEnabled(bool enable);
+  bool PenScrolling() const { return scroll_.PenScrolling(); }
+  // Pen scrolling was on since the pad was opened: the pad's screen position
+  // may be ahead of the mirror's.
+  bool PenMayHaveScrolled() const { return scroll_.PenMayHaveScrolled(); }
   const HotspotList& Hotspots() const { return hotspots_; }
 
   // ---- Sensor timer (sensor_timer.cpp) ----------------------------------------
@@ -555,6 +567,7 @@ class CVXPad {
   SignStore signStore_;
   PointTransform transform_;
   platform::Rect signRect_;
+  int signRectRotation_ = 0;  // the display rotation the pad's window was sent for
   std::u16string signTimeText_;
   // The exporters' parameter block of the open pad.
   sigdata::SignDataParams signParams_;
@@ -639,13 +652,22 @@ class CVXPad {
   int InvertHotSpot(const HotspotRecord& h);
   // Takes an inverted hotspot back to its normal look.
   void RestoreHotSpot(HotspotRecord& h);
+  // What the pen letting go does: restores the look, stops a scroll button.
+  void ReleaseHotSpot(HotspotRecord& h);
   // One hotspot's state change reported by the pad.
   void HandleHotSpot(int id, int state);
+  // A scroll button touched (its timer runs) or let go (it stops).
+  int HandleScrollHotSpot(HotspotRecord& h, int state);
   // Reads the last key presses from the pad into `entry`: 0 or an error.
   int CollectKeypadEntry(int maxEntries, std::u16string* entry);
   HotspotList hotspots_;
-  // The scroll area last given to the pad (empty: none given since opening).
-  platform::Rect scrollArea_;
+  // The part of the memory the screen may show: the scroll area, or the
+  // whole memory while none was given.
+  platform::Rect ScrollLimits() const;
+  // The screen position the pad reports (the origin of what it shows), in
+  // the shown buffer's coordinates.
+  int PadScrollOrigin(Point* origin);
+  ScrollState scroll_;
 
   // Display targets: 0 with a mirror, else why there is none.
   int DisplayCheck() const;

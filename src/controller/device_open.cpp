@@ -162,7 +162,7 @@ void CVXPad::ForgetOpenPad() {
   displayMemories_ = fullStores_ = displayStores_ = 0;
   // The pad forgets its buttons when it is let go.
   hotspots_.Clear();
-  scrollArea_ = {};
+  scroll_.Reset();
   CloseDisplay();
 }
 

@@ -77,10 +77,11 @@ void CVXPad::ServeTimer(int id) {
   EventBatch raised(*this);
   if (id == kSensorTimer) {
     OnSensorTimeout();
-  } else if (id >= 1 && id <= 4) {
+  } else if (id >= kScrollTimerRight && id <= kScrollTimerUp) {
     OnScroll(id);
+  } else if (id == kRedrawTimer) {
+    OnRedrawTimer();
   }
-  // Timer 5 is never started by this library.
 }
 
 }  // namespace vx::controller

@@ -35,7 +35,10 @@ int CVXPad::SensorSetSignRect(int left, int top, int width, int height, bool fol
   const int64_t right = static_cast<int64_t>(left) + width, bottom = static_cast<int64_t>(top) + height;
   platform::Rect r{left, top, width < 1 || right > w ? w : static_cast<int32_t>(right),
                    height < 1 || bottom > h ? h : static_cast<int32_t>(bottom)};
-  if (r == signRect_) return scope.Return(kOk);
+  // The pad's window was turned (or not) with the display as it was then: a
+  // turn since needs the window sent again.
+  const int rotation = display_ ? display_->rotation : 0;
+  if (r == signRect_ && rotation == signRectRotation_) return scope.Return(kOk);
 
   const bool bryla = IsPadBryla();
   CBufferBitmap* active = display_ ? display_->Buffer(display_->ShownBuffer()) : nullptr;
@@ -48,12 +51,13 @@ int CVXPad::SensorSetSignRect(int left, int top, int width, int height, bool fol
     const Point scroll = active->ScrollPos();
     sent = platform::Rect{r.left + scroll.x, r.top + scroll.y, r.right + scroll.x, r.bottom + scroll.y};
   }
-  if (display_ && display_->rotation == 180) sent = platform::Rect{w - sent.right, h - sent.bottom, w - sent.left, h - sent.top};
+  if (rotation == 180) sent = platform::Rect{w - sent.right, h - sent.bottom, w - sent.left, h - sent.top};
   const commands::RECT window{sent.left, sent.top, sent.right, sent.bottom};
   if (const int status = commands::APISetSignatureWindow(openIndex_, &window, 0); status != 0) {
     return scope.Return(status);
   }
   signRect_ = r;
+  signRectRotation_ = rotation;
   return scope.Return(kOk);
 }
 

@@ -6,6 +6,7 @@
 #include "commands/sensor/sensor_commands.h"
 #include "controller/cvxpad.h"
 #include "controller/display/buffer_bitmap.h"
+#include "controller/display/display_targets.h"
 #include "controller/status.h"
 #include "platform/tick_count.h"
 
@@ -22,6 +23,7 @@ constexpr int kErrPadExchange = -20;
 // Pad button states: 1 pressed, 2 left, 3 re-entered, 4 released. Others are
 // taken as a release.
 constexpr int kStatePressed = 1;
+constexpr int kStateLeft = 2;
 constexpr int kStateReentered = 3;
 constexpr int kStateReleased = 4;
 
@@ -62,12 +64,10 @@ int CVXPad::SensorAddHotSpot(int left, int top, int width, int height) {
   const int64_t right = static_cast<int64_t>(left) + width, bottom = static_cast<int64_t>(top) + height;
   const platform::Rect rect{left, top, width == 0 || right >= w ? w : static_cast<int32_t>(right),
                             height == 0 || bottom >= h ? h : static_cast<int32_t>(bottom)};
-  if (display_) {
+  if (display_ && !display_->Overlay().Intersects(rect)) {
     // On a scrolled screen only the overlay stays in place under the pen.
     CBufferBitmap* active = display_->Buffer(display_->ShownBuffer());
-    if (active && active->IsScrolled() && !display_->Overlay().Intersects(rect)) {
-      return scope.Return(kCtlOutsideOverlay);
-    }
+    if ((active && active->IsScrolled()) || scroll_.PenScrolling()) return scope.Return(kCtlOutsideOverlay);
   }
   return scope.Return(AddHotSpot(rect, kHotspotPlain));
 }
@@ -76,9 +76,7 @@ int CVXPad::SensorClearHotSpots() {
   LogScope scope(*this, "CVXPad::SensorClearHotSpots()");
   if (const int status = CheckOpen()) return scope.Return(status);
   if (const int status = commands::APIClearAllButtons(openIndex_); status != 0) return scope.Return(status);
-  for (HotspotRecord& h : hotspots_.Records()) {
-    if (h.inverted) RestoreHotSpot(h);
-  }
+  for (HotspotRecord& h : hotspots_.Records()) ReleaseHotSpot(h);
   hotspots_.Clear();
   if (display_) display_->keypadInversionActive = false;
   return scope.Return(kOk);
@@ -95,8 +93,15 @@ int CVXPad::SensorSetHotspotMode(int mode, int id) {
         status != 0) {
       return scope.Return(status);
     }
-    if (h->inverted) RestoreHotSpot(*h);
+    ReleaseHotSpot(*h);
   } else if (mode == kHotspotInverting || mode == kHotspotPlainMode) {
+    if (h->type == kHotspotPlain && scroll_.PenScrolling() && !display_->Overlay().Intersects(h->rect)) {
+      return scope.Return(kCtlOutsideOverlay);
+    }
+    if (h->type == kHotspotKeypadKey && display_->keypadInversionActive &&
+        display_->Table().drawTarget != kTargetForeground) {
+      return scope.Return(kCtlKeypadTarget);
+    }
     if (const int status = SendHotSpot(id, *h); status != 0) return scope.Return(status);
   } else {
     return scope.Return(kCtlInvalidArgument);
@@ -114,6 +119,12 @@ void CVXPad::RestoreHotSpot(HotspotRecord& h) {
   // Only areas this library inverted are inverted back.
   if (h.mode == kHotspotInverting) InvertHotSpot(h);
   h.inverted = false;
+}
+
+void CVXPad::ReleaseHotSpot(HotspotRecord& h) {
+  // A scroll button going away while held stops scrolling.
+  if (HotspotList::IsScroll(h.type)) StopTimer(ScrollState::TimerOf(h.type));
+  if (h.inverted) RestoreHotSpot(h);
 }
 
 void CVXPad::OnHotSpot(int padIndex) {
@@ -148,13 +159,41 @@ void CVXPad::HandleHotSpot(int id, int state) {
       if (state == kStateReleased) SensorHotSpotPressed(id);
       break;
     }
+    case kHotspotScrollDown:
+    case kHotspotScrollUp:
+    case kHotspotScrollRight:
+    case kHotspotScrollLeft:
+      return void(scope.Return(HandleScrollHotSpot(*h, state)));
     default:
-      // Scroll buttons and keypad keys are not offered by this build, so the
-      // pad cannot report them.
-      LogText(scope.Name(), "hotspot type not handled");
+      // Keypad keys are reported through the keypad signal.
       break;
   }
   scope.Return(kOk);
+}
+
+int CVXPad::HandleScrollHotSpot(HotspotRecord& h, int state) {
+  const bool touch = state == kStatePressed || state == kStateReentered;
+  // A scroll button works only from the part of the screen that stays put.
+  if (state != kStateLeft && state != kStateReleased &&
+      (!display_ || display_->Overlay().IsEmpty() || !h.rect.Intersects(display_->Overlay()))) {
+    LogText("CVXPad::HandleHotSpot()", "scroll button outside the overlay rectangle ignored");
+    return kOk;
+  }
+  penTouched_ = true;
+  timeoutStartTick_ = platform::TickCount();
+  if (const int status = CreateTimers(); status != kOk) return status;
+  const int timer = ScrollState::TimerOf(h.type);
+  if (!touch) {
+    StopTimer(timer);
+    if (h.inverted) RestoreHotSpot(h);
+    return kOk;
+  }
+  if (!h.inverted) {
+    const int status = h.mode == kHotspotInverting ? InvertHotSpot(h) : 0;
+    if (status != 0 && status != kErrOutOfMemory && status != kErrPadExchange) return status;
+    h.inverted = true;
+  }
+  return StartTimer(timer, static_cast<uint32_t>(scrollTick_));
 }
 
 }  // namespace vx::controller

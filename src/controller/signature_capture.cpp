@@ -40,8 +40,6 @@ constexpr int kCtlScrolledDisplay = -194;
 
 constexpr int kLedIdle = 1;
 constexpr int kLedSigning = 2;
-// Timer of the event sink's redraw; only stopped here, since no sink exists.
-constexpr int kRedrawTimer = 5;
 constexpr auto kStopRetryWait = std::chrono::milliseconds(50);
 
 }  // namespace

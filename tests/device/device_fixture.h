@@ -25,10 +25,21 @@ struct Disconnects {
   std::condition_variable cv;
   std::vector<std::pair<int, int>> events;  // id, first int
   std::function<void()> inside;
+  // Sets `inside` while events may already arrive on the library's threads.
+  void SetInside(std::function<void()> f) {
+    std::lock_guard lock(mutex);
+    inside = std::move(f);
+  }
 
   static void Callback(int id, void* data, int size, void* context) {
     auto* self = static_cast<Disconnects*>(context);
-    if (self->inside) self->inside();
+    std::function<void()> inside;
+    {
+      // Copied under the lock; called without it, since it may raise events.
+      std::lock_guard lock(self->mutex);
+      inside = self->inside;
+    }
+    if (inside) inside();
     std::lock_guard lock(self->mutex);
     self->events.emplace_back(id, size >= 4 ? *static_cast<int*>(data) : 0);
     self->cv.notify_all();

@@ -35,11 +35,13 @@ class HotspotTest : public capturetest::CaptureTest {
   // fast as the link takes it, or at `penTimeScale` times real time. The pad
   // reports the pen outside the signature window during a capture as
   // signing data unless told otherwise.
-  vxsim::Pad& OpenPad(double penTimeScale = 0, bool signingDataOutsideWindows = true, int fwMinor = -1) {
+  vxsim::Pad& OpenPad(double penTimeScale = 0, bool signingDataOutsideWindows = true, int fwMinor = -1,
+                      uint32_t displays = 0) {
     const capturetest::Family& f = capturetest::Faxon();
     vxsim::PadConfig cfg = Config(f.model, f.major, fwMinor < 0 ? f.minor : fwMinor, f.baud);
     cfg.penTimeScale = penTimeScale;
     cfg.signingDataOutsideWindows = signingDataOutsideWindows;
+    cfg.displayCount = displays;
     vxsim::Pad& sim = AddSim(cfg, 7);
     EXPECT_EQ(VXDeviceSetComPort(f.ports), 1);
     EXPECT_EQ(VXDeviceGetCount(), 1);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "hotspots/hotspot_fixture.h"
+#include "pen_encoder.h"
 
 namespace hotspottest {
 namespace {
@@ -118,6 +119,25 @@ TEST_F(HotspotTest, RotatedDisplayMirrorsTheButton) {
   EXPECT_EQ(HotspotEvents(), (std::vector<int>{0}));
 }
 
+// The same signature window given again after the display was turned: the
+// pad gets it turned, so that the pen writes where the application expects.
+TEST_F(HotspotTest, SameSignRectAfterATurnIsSentTurned) {
+  vxsim::Pad& sim = OpenPad();
+  const int w = VXDisplayGetWidth(), h = VXDisplayGetHeight();
+  auto padWindow = [&] {
+    vxsim::Rect r;
+    sim.WithState([&](vxsim::PadState& st) { r = vxsim::SignWindowRect(st, 0); });
+    return std::array<int, 4>{r.left, r.top, r.right, r.bottom};
+  };
+  EXPECT_EQ(padWindow(), (std::array<int, 4>{0, kSignTop, w, h}));
+  ASSERT_EQ(VXDisplaySetRotation(180), 180);
+  ASSERT_EQ(VXSensorSetSignRect(0, kSignTop, 0, 0), 0);
+  EXPECT_EQ(padWindow(), (std::array<int, 4>{0, 0, w, h - kSignTop}));
+  ASSERT_EQ(VXDisplaySetRotation(0), 0);
+  ASSERT_EQ(VXSensorSetSignRect(0, kSignTop, 0, 0), 0);
+  EXPECT_EQ(padWindow(), (std::array<int, 4>{0, kSignTop, w, h}));
+}
+
 TEST_F(HotspotTest, ClosingForgetsTheHotspots) {
   OpenPad();
   ASSERT_EQ(VXSensorAddHotSpot(kOkLeft, kOkTop, kButtonWidth, kButtonHeight), 0);
@@ -135,10 +155,10 @@ TEST_F(HotspotTest, CancelButtonDrivesTheApplicationsCancel) {
   const int cancelId = VXSensorAddHotSpot(kCancelLeft, kOkTop, kButtonWidth, kButtonHeight);
   ASSERT_EQ(cancelId, 1);
   std::atomic<int> cancelResult{1};
-  events_.inside = [&] {
+  events_.SetInside([&] {
     // What an application does on its Cancel button.
     if (VXSignatureGetState() == 1) cancelResult = VXSignatureCancel(0);
-  };
+  });
   ASSERT_EQ(VXSignatureStart(), 0);
   Play(sim, Tap(kCancelLeft + 20, kOkTop + 20));
   ASSERT_TRUE(WaitForHotspotEvents(1));
@@ -167,7 +187,7 @@ TEST_F(HotspotTest, CallbackMayEraseTheDisplayFromInsideEventOne) {
   ASSERT_GE(VXDisplaySetText(0, 200, 0, u"something to erase"), 0);
   ASSERT_EQ(VXSensorAddHotSpot(kOkLeft, kOkTop, kButtonWidth, kButtonHeight), 0);
   std::atomic<int> eraseResult{1};
-  events_.inside = [&] { eraseResult = VXDisplayErase(); };
+  events_.SetInside([&] { eraseResult = VXDisplayErase(); });
   Play(sim, Tap(20, 20));
   ASSERT_TRUE(WaitForHotspotEvents(1));
   EXPECT_EQ(eraseResult.load(), 0);

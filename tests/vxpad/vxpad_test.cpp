@@ -286,6 +286,38 @@ TEST_F(VxpadTest, StandbyImageAndSlideshowShowWhenThePadIsIdle) {
   }
 }
 
+// The buttons along the bottom of the Trell's 800 x 480 display: a band of
+// 80 pixels from y 400, cells of 266 pixels (OK, Retry, Cancel). The pad
+// reports the pen outside the signature window as signing data, so the
+// buttons answer during the capture.
+struct OnPadCase {
+  std::vector<std::string> taps;  // one per capture start
+  int exitCode;
+  const char* message;
+};
+
+TEST_F(VxpadTest, SignerFinishesOnThePad) {
+  for (const OnPadCase& c : {OnPadCase{{"133,440"}, 0, "confirmed by: OK on the pad"},
+                             OnPadCase{{"400,440", "133,440"}, 0, "confirmed by: OK on the pad"},
+                             OnPadCase{{"666,440"}, 1, "the signer cancelled on the pad"}}) {
+    SCOPED_TRACE(c.taps.front() + (c.taps.size() > 1 ? " then " + c.taps.back() : ""));
+    std::vector<std::string> padArgs = {"--model", "16", "--autosign", "--pen-speed", "0.2",
+                                        "--signing-data-outside-windows"};
+    for (const std::string& tap : c.taps) {
+      padArgs.push_back("--tap");
+      padArgs.push_back(tap);
+    }
+    sim_.reset();
+    StartPad(padArgs);
+    std::filesystem::remove(dir_ + "/sig.png");
+    // No idle confirmation: only the pad's buttons end the capture.
+    const Result r = Vxpad({"sign", "--out", dir_ + "/sig.png", "--idle", "0", "--timeout", "120"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(std::filesystem::exists(dir_ + "/sig.png"), c.exitCode == 0);
+  }
+}
+
 TEST_F(VxpadTest, SignGivesUpWhenNobodySigns) {
   StartPad({"--model", "32"});
   const Result r = Vxpad({"sign", "--out", dir_ + "/sig.png", "--timeout", "1"});

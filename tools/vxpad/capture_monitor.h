@@ -1,6 +1,7 @@
 #pragma once
 // Collects what the library reports during a capture through its callback:
-// the points (event 4) and a disconnection (event 0). The callback runs on
+// the points (event 4), hotspot presses (event 1) and a disconnection
+// (event 0). The callback runs on
 // the library's worker thread, so everything here is atomic.
 #include <atomic>
 #include <chrono>
@@ -21,6 +22,8 @@ class CaptureMonitor {
   // When the last point arrived; the start time while none has.
   Clock::time_point LastPoint() const { return Clock::time_point(Clock::duration(lastPoint_.load())); }
   bool Disconnected() const { return disconnected_.load(); }
+  // The hotspot pressed since the last call, or -1.
+  int TakeHotspot() { return hotspot_.exchange(-1); }
   void Restart();
 
  private:
@@ -29,6 +32,7 @@ class CaptureMonitor {
   std::atomic<int> points_{0};
   std::atomic<Clock::rep> lastPoint_{0};
   std::atomic<bool> disconnected_{false};
+  std::atomic<int> hotspot_{-1};
 };
 
 }  // namespace vxtool

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "library.h"
 #include "pad_display.h"
 #include "pad_names.h"
+#include "sign_buttons.h"
 #include "sigdata/container/sign_data_key.h"
 #include "sign_policy.h"
 #include "wide_text.h"
@@ -117,10 +119,13 @@ class StatusLine {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Runs the capture until the policy confirms; the number of points.
-int CaptureSignature(const SignPolicy& policy, CaptureMonitor& monitor) {
+// Runs the capture until the policy confirms; the number of points. With
+// `buttons`, OK on the pad counts as Enter, Retry starts again and Cancel
+// gives up.
+int CaptureSignature(const SignPolicy& policy, CaptureMonitor& monitor, const SignButtons* buttons,
+                     std::string* confirmedBy) {
   Check(VXSignatureStart(), "starting the capture");
-  const Clock::time_point start = Clock::now();
+  Clock::time_point start = Clock::now();
   monitor.Restart();
   StatusLine status;
   EnterKey enter;
@@ -137,6 +142,21 @@ int CaptureSignature(const SignPolicy& policy, CaptureMonitor& monitor) {
     }
     SignProgress progress;
     progress.enterPressed = enter.Wait(100);
+    bool okTapped = false;
+    if (const int pressed = monitor.TakeHotspot(); buttons && pressed >= 0) {
+      if (pressed == buttons->cancel) {
+        status.Finish();
+        VXSignatureCancel(0);
+        throw ToolError("the signer cancelled on the pad");
+      }
+      if (pressed == buttons->retry) {
+        Check(VXSignatureRetry(), "starting the signature again");
+        monitor.Restart();
+        start = Clock::now();
+        continue;
+      }
+      if (pressed == buttons->ok) okTapped = progress.enterPressed = true;
+    }
     const Clock::time_point now = Clock::now();
     progress.points = monitor.Points();
     progress.elapsedSeconds = Seconds(now - start);
@@ -155,6 +175,15 @@ int CaptureSignature(const SignPolicy& policy, CaptureMonitor& monitor) {
         VXSignatureCancel(0);
         throw ToolError("no signature within " + std::to_string(static_cast<int>(policy.timeoutSeconds)) + " s");
       case SignStep::kConfirm:
+        if (okTapped) {
+          *confirmedBy = "OK on the pad";
+        } else if (progress.enterPressed) {
+          *confirmedBy = "Enter";
+        } else if (policy.timeoutSeconds > 0 && progress.elapsedSeconds >= policy.timeoutSeconds) {
+          *confirmedBy = "timeout";
+        } else {
+          *confirmedBy = "pen lifted";
+        }
         break;
     }
     break;
@@ -210,26 +239,36 @@ int RunSign(const Arguments& args) {
   library.PadCount();
   const PadInfo pad = ReadPadInfo(index);
   OpenPad open(index, true);
+  const int width = Check(VXDisplayGetWidth(), "display width");
+  const int height = Check(VXDisplayGetHeight(), "display height");
+  // The prompt takes the top fifth, the buttons a band along the bottom; the
+  // signer writes in between.
+  const int top = prompt.empty() ? 0 : height / 5;
   if (!prompt.empty()) {
     ApplyFont(args, pad.model);
-    const int width = Check(VXDisplayGetWidth(), "display width");
-    const int height = Check(VXDisplayGetHeight(), "display height");
-    // The prompt takes the top fifth; the signer writes below it.
-    const int band = height / 5;
-    ShowCentredText(0, 0, width, band, prompt);
-    Check(VXSensorSetSignRect(0, band, width, height - band), "setting the signature window");
+    ShowCentredText(0, 0, width, top, prompt);
   }
+  const bool withButtons = !args.Has("no-buttons");
+  const int bottom = withButtons ? height - SignButtonBand(height) : height;
+  // The window first: it keeps clear of the buttons, which the pad checks.
+  if (top > 0 || bottom < height) {
+    Check(VXSensorSetSignRect(0, top, width, bottom - top), "setting the signature window");
+  }
+  std::optional<SignButtons> buttons;
+  if (withButtons) buttons = AddSignButtons(width, height);
 
   CaptureMonitor monitor;
   InterruptGuard interrupts;
   std::fprintf(stderr, "sign on pad %d (%s %d, %s); ", index, ModelFamily(pad.model).c_str(), pad.model,
                pad.serial.c_str());
   if (policy.idleSeconds > 0) std::fprintf(stderr, "lift the pen for %g s or ", policy.idleSeconds);
-  std::fprintf(stderr, "press Enter to confirm\n");
-  const int points = CaptureSignature(policy, monitor);
+  std::fprintf(stderr, buttons ? "press Enter to confirm (or OK on the pad)\n" : "press Enter to confirm\n");
+  std::string confirmedBy;
+  const int points = CaptureSignature(policy, monitor, buttons ? &*buttons : nullptr, &confirmedBy);
 
   std::printf("pad %d: %s %d, serial %s\n", index, ModelFamily(pad.model).c_str(), pad.model, pad.serial.c_str());
   std::printf("points: %d\n", points);
+  std::printf("confirmed by: %s\n", confirmedBy.c_str());
   for (size_t i = 0; i < outs.size(); ++i) {
     Check(VXSignatureSaveAsFileEx(ToWide(outs[i]).c_str(), 0, 0, 0, types[i], penWidth, 0, 0),
           "writing " + outs[i]);

@@ -107,20 +107,29 @@ const char kSignHelp[] =
     "usage: vxpad sign [--pad N] [--ports LIST] --out FILE [--out FILE...]\n"
     "                  [--format png|tif|bmp|jpg|gif] [--timeout S] [--idle S]\n"
     "                  [--prompt TEXT] [--font NAME] [--size S] [--pen-width W]\n"
+    "                  [--no-buttons]\n"
     "\n"
     "Captures one signature. The prompt (if any) is shown in a band at the top of\n"
-    "the display and the rest of the display is the signature window. While the\n"
+    "the display; OK, Retry and Cancel buttons fill a band along the bottom (a\n"
+    "sixth of the display, at least 40 pixels, in three equal cells from the\n"
+    "left); the rest is the signature window. While the\n"
     "signer writes, a status line on stderr shows the points received and the\n"
     "seconds elapsed. The signature is confirmed\n"
     "  - when the pen has been lifted for --idle seconds after the last point,\n"
-    "  - when Enter is pressed (once at least one point has arrived), or\n"
+    "  - when Enter is pressed or OK is tapped on the pad (once at least one point\n"
+    "    has arrived), or\n"
     "  - when --timeout seconds have passed and points have arrived.\n"
-    "Without any point by the timeout, or on Ctrl-C, the capture is cancelled and\n"
-    "vxpad exits with an error. After confirming it writes the image to every\n"
+    "Retry on the pad wipes the signature and starts again. Cancel on the pad,\n"
+    "no point by the timeout, or Ctrl-C cancel the capture, and\n"
+    "vxpad exits with an error. The buttons answer during the capture only on pads\n"
+    "whose firmware reports the pen outside the signature window as signing data;\n"
+    "others report it as touch data, which the library ignores while a signature\n"
+    "is captured, and are finished from the keyboard or by lifting the pen. After confirming it writes the image to every\n"
     "--out FILE, and next to the first one FILE-stem.sigdata (the library's\n"
     "SignData container) and FILE-stem.iso (an ISO/IEC 19794-7 signature record\n"
-    "with the device description), then prints the number of points and the\n"
-    "files written.\n"
+    "with the device description), then prints the number of points, what\n"
+    "confirmed (\"confirmed by: OK on the pad\", \"Enter\", \"pen lifted\" or\n"
+    "\"timeout\") and the files written.\n"
     "\n" PAD_OPTIONS_HELP
     "  --out FILE     image file to write; may be given more than once\n"
     "  --format F     image format for every --out: png, tif, bmp, jpg or gif\n"
@@ -131,7 +140,8 @@ const char kSignHelp[] =
     "  --prompt TEXT  text shown above the signature window\n"
     "  --font NAME, --size S   font of the prompt (as for \"vxpad text\")\n"
     "  --pen-width W  stroke width in image pixels; 0 (default) lets the width and\n"
-    "                 shade follow the pen pressure\n";
+    "                 shade follow the pen pressure\n"
+    "  --no-buttons   no OK / Retry / Cancel buttons: the window reaches the bottom\n";
 
 const char kInspectHelp[] =
     "usage: vxpad inspect FILE\n"
@@ -165,7 +175,8 @@ const std::vector<Command>& Commands() {
       {"pdf", "show a page of a PDF document on a pad", kPdfHelp,
        PadOptions({{"page"}, {"scale"}, {"x"}, {"y"}, {"text"}, {"text-x"}, {"text-y"}, {"font"}, {"size"}}), RunPdf},
       {"sign", "capture a signature and save it", kSignHelp,
-       PadOptions({{"out"}, {"format"}, {"timeout"}, {"idle"}, {"prompt"}, {"font"}, {"size"}, {"pen-width"}}),
+       PadOptions({{"out"}, {"format"}, {"timeout"}, {"idle"}, {"prompt"}, {"font"}, {"size"}, {"pen-width"},
+                   {"no-buttons", false}}),
        RunSign},
       {"standby", "set the pad's standby image or slideshow", kStandbyHelp, PadOptions({{"interval"}}),
        RunStandby},

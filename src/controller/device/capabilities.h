@@ -21,6 +21,9 @@ inline constexpr int kCapSecureMode = 0x4000;
 inline constexpr int kCapNfc = 0x10000;
 inline constexpr int kCapKeypad = 0x20000;
 inline constexpr int kCapService = 0x80000;
+// Scroll buttons: up and down (0x4), also left and right (0x8).
+inline constexpr int kCapScrollButtons = 0x4;
+inline constexpr int kCapSideScrollButtons = 0x8;
 
 // Manufacturing capability bits (the record's `capabilities`).
 inline constexpr uint32_t kMfgBacklight = 0x8;

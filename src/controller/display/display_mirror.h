@@ -72,6 +72,9 @@ class DisplayMirror {
   int DrawInCurrentTarget(int x, int y, const BITMAP* image);
   int DrawInBuffer(int x, int y, const BITMAP* image);
   int SetBuffers(int draw, int shown, int x, int y, const Rect* overlay);
+  // The pad moved the shown memory to `position` by itself (pen
+  // scrolling): the mirror follows, and the move is told like any other.
+  int PadScrolled(Point position);
   int EraseBuffer(int buffer, Rect rect, int rotationDegrees);
   int CopyBetweenBuffers(int source, int target);
   int ToggleScrolling();
@@ -141,7 +144,12 @@ class DisplayMirror {
   // or an error.
   int NewPage(int n, int imageBottom);
   int ResolveCopyBuffer(int logical) const;
-  int CopyOnPad(int source, int target, int logicalTarget);
+  // `origin`: where the screen sits on the source (copies to 2 and 3).
+  int CopyOnPad(int source, int target, int logicalTarget, Point origin);
+  // Where the screen sits on `source` for a copy to the keeping buffer:
+  // once the pen may have scrolled, the pad's own position, which may be
+  // ahead of the mirror's.
+  Point KeepingOrigin(const CBufferBitmap& source);
   bool CanProtect() const;
   int ReadProtectMask();
   bool WholeStoreMaskCommand() const;

@@ -76,6 +76,21 @@ int DisplayMirror::SetBuffers(int draw, int shown, int x, int y, const Rect* ove
   return Done(scope, 0);
 }
 
+int DisplayMirror::PadScrolled(Point position) {
+  CBufferBitmap* shownBuffer = Buffer(shown_);
+  if (shownBuffer == nullptr) return kCtlInvalidArgument;
+  const Point before = shownBuffer->ScrollPos();
+  if (const int status = shownBuffer->SetScrollPoint(position); status != 0) return status;
+  Point offset = position;
+  if (shownBuffer->Rotation() == 180) {
+    offset = Point{std::max(0, MemoryWidth() - VisibleWidth() - position.x),
+                   std::max(0, MemoryHeight() - VisibleHeight() - position.y)};
+  }
+  padOffset_ = offset;
+  if (!(before == position) && scrollPosChanged) scrollPosChanged(position.x, position.y);
+  return 0;
+}
+
 int DisplayMirror::EraseBuffer(int buffer, Rect rect, int rotationDegrees) {
   LogScope scope(owner_, "CVXPad::EraseBuffer()", "begins; nBuffer =", buffer);
   if (buffer < 0 || buffer >= BufferCount()) return Done(scope, kCtlInvalidArgument);

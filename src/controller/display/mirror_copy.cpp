@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "commands/display/display_commands.h"
+#include "commands/sensor/sensor_commands.h"
 #include "controller/cvxpad.h"
 #include "controller/display/display_mirror.h"
 #include "controller/display/mirror_steps.h"
@@ -37,11 +38,27 @@ int DisplayMirror::ResolveCopyBuffer(int logical) const {
   return buffer >= 0 && buffer < displays_ ? buffer : kCtlInvalidArgument;
 }
 
-int DisplayMirror::CopyOnPad(int source, int target, int logicalTarget) {
+Point DisplayMirror::KeepingOrigin(const CBufferBitmap& source) {
+  if (!owner_.PenMayHaveScrolled()) return source.ScrollPos();
+  commands::RECT position{};
+  int32_t unused = 0;
+  if (commands::APIAdvancedButton(padIndex_, commands::kButtonScrollPos, 0, &position, &unused) != 0) {
+    return source.ScrollPos();
+  }
+  Point origin{position.left, position.top};
+  if (source.Rotation() == 180) {
+    origin = Point{std::max(0, MemoryWidth() - VisibleWidth() - origin.x),
+                   std::max(0, MemoryHeight() - VisibleHeight() - origin.y)};
+  }
+  const Point max = source.MaxScroll();
+  return origin.x <= max.x && origin.y <= max.y ? origin : source.ScrollPos();
+}
+
+int DisplayMirror::CopyOnPad(int source, int target, int logicalTarget, Point origin) {
   CBufferBitmap& src = *buffers_[static_cast<size_t>(source)];
   CBufferBitmap& dst = *buffers_[static_cast<size_t>(target)];
   const bool toScreenSized = logicalTarget == 2 || logicalTarget == 3;
-  const Point scroll = src.ScrollPos();
+  const Point scroll = origin;
 
   if (src.IsEmpty()) {
     int status = SelectDrawBuffer(target);
@@ -112,11 +129,13 @@ int DisplayMirror::CopyBetweenBuffers(int source, int target) {
   // A target holding content the library did not draw is never "the same".
   if (from == to || (dst.SameContentAs(src) && !dst.Sent())) return Done(scope, 0);
 
-  int status = CopyOnPad(from, to, target);
+  // The keeping buffer takes what the screen shows now.
+  const Point origin = target == 3 ? KeepingOrigin(src) : src.ScrollPos();
+  int status = CopyOnPad(from, to, target, origin);
   if (status != 0) return Done(scope, status);
 
   if (target == 2 || target == 3) {
-    const Point scroll = src.ScrollPos();
+    const Point scroll = origin;
     const Rect window{scroll.x, scroll.y, scroll.x + VisibleWidth(), scroll.y + VisibleHeight()};
     const Rect screen{0, 0, VisibleWidth(), VisibleHeight()};
     dst.Clear(&screen);
