@@ -73,8 +73,6 @@ uint64_t LivePen::samples() {
 void LivePen::Run() {
   std::unique_lock<std::mutex> lk(mu_);
   PenCursor cursor;
-  bool ticked = false;
-  double lastTickMs = 0;  // the source's time of the last tick reported
   auto report = [&](const PenSample& s) {
     lk.unlock();
     pad_.ReportPenSample(cursor, s, false);
@@ -89,11 +87,10 @@ void LivePen::Run() {
     inStroke_ = true;
     const double period = 1000.0 / std::max<uint32_t>(1, pad_.SampleRate());
     const double t0 = prev.tMs;
-    if (ticked && t0 > lastTickMs) {
-      // The sensor clock ran on while the pen was up (at most a minute's worth).
-      const double gap = std::min(std::floor((t0 - lastTickMs) / period) - 1, 60000.0 / period);
-      for (double i = 0; i < gap; ++i) report(PenSample{});
-    }
+    // The pad's clock ran on while the pen was up.
+    lk.unlock();
+    pad_.CatchUpSensorClock();
+    lk.lock();
     const Clock::time_point origin = Clock::now();
     for (uint64_t k = 0;; ++k) {
       const double tk = t0 + static_cast<double>(k) * period;
@@ -126,8 +123,6 @@ void LivePen::Run() {
       if (quit_) break;
       cv_.wait_until(lk, due, [&] { return quit_; });
       if (quit_) break;
-      lastTickMs = tk;
-      ticked = true;
       if (up) {
         report(PenSample{});
         break;

@@ -9,7 +9,7 @@
 // the events around it. A tick is reported at its time on the pad's clock,
 // once the event after it is known; when none comes (the pen rests), the
 // last position is held after kHoldMs. Between strokes the sample counter
-// runs on as the pad's clock does.
+// runs on as the pad's clock does (Pad::CatchUpSensorClock).
 #pragma once
 
 #include <condition_variable>

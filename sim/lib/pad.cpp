@@ -169,6 +169,8 @@ void Pad::ReportPenSample(PenCursor& c, const PenSample& smp, bool relative) {
   {
     std::lock_guard<std::mutex> lk(mu_);
     uint32_t counter = st_.sampleCounter++;
+    st_.counterDue = std::chrono::steady_clock::now() +
+                     std::chrono::microseconds(1000000 / std::max<uint32_t>(1, st_.sampleRate));
     if (smp.down) {
       double x = smp.x, y = smp.y;
       if (relative) {
@@ -215,6 +217,14 @@ void Pad::EndPenStroke(PenCursor& c) {
     st_.havePenPos = false;
   }
   Flush(out);
+}
+
+void Pad::CatchUpSensorClock() {
+  std::lock_guard<std::mutex> lk(mu_);
+  const auto now = std::chrono::steady_clock::now();
+  if (st_.counterDue.time_since_epoch().count() == 0 || now <= st_.counterDue) return;
+  const double ticks = std::chrono::duration<double>(now - st_.counterDue).count() * st_.sampleRate;
+  st_.sampleCounter += static_cast<uint32_t>(std::min(ticks, 4.0e9));
 }
 
 void Pad::SetScreenListener(std::function<void()> listener) {

@@ -90,6 +90,10 @@ class Pad {
   void ReportPenSample(PenCursor& cursor, const PenSample& sample, bool relative);
   // Sends what is pending and, with the pen still down, the pen-up message.
   void EndPenStroke(PenCursor& cursor);
+  // Advances the sample counter by the ticks of the pad's clock that passed
+  // since the last sample (or the capture start): the counter runs on while
+  // the pen is lifted, as a real pad's does. For pen input in real time.
+  void CatchUpSensorClock();
 
   // Called, with no lock held, whenever what the screen shows or the LED
   // may have changed (a host message, a pen sample, the pad falling idle).

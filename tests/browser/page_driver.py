@@ -6,7 +6,8 @@ packages.
 Commands come on stdin, one JSON object a line; each gets one JSON line on
 stdout ({"error": ...} when it failed):
   {"cmd": "open", "url": U}          load the page, wait for its first frame
-  {"cmd": "canvas"}                  {"width", "height", "frames", "rgba": base64}
+  {"cmd": "canvas", "path": P}       writes the canvas's RGBA bytes to P;
+                                     {"width", "height", "frames"}
   {"cmd": "stroke", "type": "pen"|"mouse"|"touch", "force": F,
    "points": [[x, y], ...], "interval_ms": MS}
                                      a stroke through pad pixels, returns the
@@ -164,6 +165,8 @@ def main():
                 out = {"pad": dt.eval("vxpadView.pad")}
             elif what == "canvas":
                 out = canvas(dt)
+                with open(cmd["path"], "wb") as f:
+                    f.write(base64.b64decode(out.pop("rgba")))
             elif what == "stroke":
                 out = {"stroke": stroke(dt, cmd)}
             elif what == "click":
