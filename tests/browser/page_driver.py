@@ -12,6 +12,7 @@ stdout ({"error": ...} when it failed):
    "points": [[x, y], ...], "interval_ms": MS}
                                      a stroke through pad pixels, returns the
                                      page's record of it
+  {"cmd": "goto", "url": U}          load another page, wait for it to load
   {"cmd": "click", "selector": S}    clicks an element of the page
   {"cmd": "eval", "expr": E}         {"value": ...}
   {"cmd": "screenshot", "path": P}   PNG of the page
@@ -163,6 +164,11 @@ def main():
                 dt.call("Page.navigate", {"url": cmd["url"]})
                 dt.wait_for("window.vxpadView && vxpadView.pad && vxpadView.frames > 0")
                 out = {"pad": dt.eval("vxpadView.pad")}
+            elif what == "goto":
+                dt.call("Page.enable")
+                dt.call("Page.navigate", {"url": cmd["url"]})
+                dt.wait_for("document.readyState === 'complete'")
+                out = {"ok": True}
             elif what == "canvas":
                 out = canvas(dt)
                 with open(cmd["path"], "wb") as f:

@@ -226,5 +226,21 @@ TEST_F(WebViewTest, UnplugAndReplugButtonsPullAndPlugTheCable) {
   EXPECT_TRUE(Server(0).plugged());
 }
 
+// Browsers let any site open a WebSocket to 127.0.0.1; only the view's own
+// page is let in, so a foreign page cannot write on or unplug the pad.
+TEST_F(WebViewTest, PagesFromOtherOriginsCannotConnect) {
+  OpenAll();
+  const std::string tryConnect = "new Promise((done) => { const ws = new WebSocket('ws://127.0.0.1:" +
+                                 std::to_string(view_->port()) +
+                                 "/ws'); ws.onopen = () => { ws.close(); done('open'); }; "
+                                 "ws.onerror = () => done('refused'); })";
+  EXPECT_EQ(page_.Call({{"cmd", "eval"}, {"expr", tryConnect}}).value("value", ""), "open") << "the view's own page";
+  // The same page from http://localhost:port is another origin than
+  // 127.0.0.1:port; it may use its own host's socket, not 127.0.0.1's.
+  const std::string other = "http://localhost:" + std::to_string(view_->port()) + "/";
+  ASSERT_FALSE(page_.Call({{"cmd", "goto"}, {"url", other}}).contains("error"));
+  EXPECT_EQ(page_.Call({{"cmd", "eval"}, {"expr", tryConnect}}).value("value", ""), "refused");
+}
+
 }  // namespace
 }  // namespace browsertest
