@@ -86,6 +86,7 @@
     if (!pad) return;
     const z = zoom.value;
     canvas.classList.toggle("zoomed", z !== "fit");
+    canvas.classList.toggle("magnified", z !== "fit" && Number(z) > 1);
     canvas.style.width = z === "fit" ? "" : pad.width * Number(z) + "px";
   }
 
