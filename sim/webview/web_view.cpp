@@ -108,7 +108,7 @@ bool WebView::Start(const std::string& bindAddress, uint16_t port, std::string* 
   mg_set_websocket_handler(ctx_.get(), "/ws", &ConnectThunk, &ReadyThunk, &DataThunk, &CloseThunk, this);
   mg_set_request_handler(ctx_.get(), "/", &RequestThunk, this);
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    std::lock_guard<std::mutex> lk(wakeMu_);
     quit_ = false;
   }
   pusher_ = std::thread([this] { PushLoop(); });
@@ -119,7 +119,7 @@ bool WebView::Start(const std::string& bindAddress, uint16_t port, std::string* 
 void WebView::Stop() {
   pad_.SetScreenListener(nullptr);
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    std::lock_guard<std::mutex> lk(wakeMu_);
     quit_ = true;
   }
   cv_.notify_all();
@@ -141,7 +141,7 @@ size_t WebView::clients() {
 
 void WebView::Changed() {
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    std::lock_guard<std::mutex> lk(wakeMu_);
     dirty_ = true;
   }
   cv_.notify_all();
@@ -151,7 +151,7 @@ void WebView::Changed() {
 // Pushing the screen
 
 void WebView::PushLoop() {
-  std::unique_lock<std::mutex> lk(mu_);
+  std::unique_lock<std::mutex> lk(wakeMu_);
   while (!quit_) {
     if (!dirty_) {
       // Wait for a change, or for the moment the screen changes by itself.
@@ -166,7 +166,6 @@ void WebView::PushLoop() {
       if (quit_) break;
     }
     dirty_ = false;
-    if (clients_.empty()) continue;
     lk.unlock();
     Push();
     lk.lock();
@@ -175,6 +174,10 @@ void WebView::PushLoop() {
 }
 
 void WebView::Push() {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (clients_.empty()) return;  // the next page gets the screen as it is then
+  }
   const Surface screen = pad_.Screen();
   std::vector<uint8_t> rgb;
   screen.ToRgb(rgb);
@@ -241,9 +244,8 @@ void WebView::OnReady(mg_connection* conn) {
     Client c;
     c.conn = conn;
     clients_.push_back(c);
-    dirty_ = true;
   }
-  cv_.notify_all();
+  Changed();
 }
 
 void WebView::OnClose(const mg_connection* conn) {

@@ -88,10 +88,14 @@ class WebView {
   uint16_t port_ = 0;
   std::unique_ptr<mg_context, ContextCloser> ctx_;
 
-  std::mutex mu_;  // everything below; held while writing to the pages
+  // The pusher's wake-up; never held for long, so the pad's threads that
+  // report changes are not kept waiting by a slow page.
+  std::mutex wakeMu_;
   std::condition_variable cv_;
   bool dirty_ = false;
   bool quit_ = false;
+
+  std::mutex mu_;  // everything below; held while writing to the pages
   std::vector<Client> clients_;
   const mg_connection* penOwner_ = nullptr;  // the page whose stroke the pad reports
   std::vector<uint8_t> lastRgb_;             // the screen as the pages have it
