@@ -46,13 +46,15 @@ void LivePen::Feed(const std::vector<LivePenEvent>& events) {
         // A stroke starts with the pen put down, on a clock of its own.
         if (e.force <= 0) continue;
         strokeFed_ = true;
-      } else if (e.tMs < lastFedMs_) {
+      } else if (e.tMs < lastFedMs_ && e.force > 0) {
         continue;  // within a stroke time never runs backwards
       } else if (e.force <= 0) {
         strokeFed_ = false;
       }
-      lastFedMs_ = e.tMs;
       LivePenEvent c = e;
+      // A lift that reached us after a later report still lifts the pen.
+      c.tMs = std::max(c.tMs, lastFedMs_);
+      lastFedMs_ = c.tMs;
       c.force = std::min(c.force, 1.0);
       queue_.push_back(c);
     }

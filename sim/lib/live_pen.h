@@ -7,8 +7,9 @@
 // ticks of a stroke lie at t0 + k / rate in the events' own time base (t0:
 // the pen-down event); a tick's position and force are interpolated from
 // the events around it. A tick is reported at its time on the pad's clock,
-// once the event after it is known; when none comes (the pen rests), the
-// last position is held after kHoldMs. Between strokes the sample counter
+// once the event after it is known. A source reports a resting pen with
+// events of its own (the web page does, every 25 ms); from a source that
+// does not, or stalls, the last position is held kHoldMs after the tick. Between strokes the sample counter
 // runs on as the pad's clock does (Pad::CatchUpSensorClock).
 #pragma once
 
@@ -31,15 +32,17 @@ struct LivePenEvent {
 
 class LivePen {
  public:
-  // How long the pen may rest before its position is reported held.
-  static constexpr double kHoldMs = 40;
+  // How long a tick waits for the event after it before the pen counts as
+  // resting where it was last seen.
+  static constexpr double kHoldMs = 500;
 
   explicit LivePen(Pad& pad);
   ~LivePen();
   LivePen(const LivePen&) = delete;
   LivePen& operator=(const LivePen&) = delete;
 
-  // Events in time order; events older than the last one are dropped.
+  // Events in time order. Within a stroke a pen-down event older than the
+  // last one is dropped; an older pen-up lifts the pen at the last one's time.
   void Feed(const std::vector<LivePenEvent>& events);
   // Waits until every stroke fed so far has ended on the pad.
   bool WaitIdle(int timeoutMs);

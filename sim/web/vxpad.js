@@ -37,6 +37,7 @@
     };
     ws.onclose = () => {
       view.connected = false;
+      if (pen) clearInterval(pen.timer);
       pen = null;
       messageText.textContent = "vxpadsim is not answering; trying again…";
       setTimeout(connect, 1000);
@@ -117,14 +118,28 @@
   }
 
   function sendPen(events) {
+    if (pen) pen.last = events[events.length - 1];
     if (send({ pen: events })) view.sent += events.length;
+  }
+
+  // A resting pen sends no pointer events, but the pad samples it all the
+  // same: report where it rests. The time lags behind the clock so that a
+  // move already under way (its events come with the next frame) is never
+  // older than the report.
+  const kRestReportMs = 25;
+  const kRestLagMs = 50;
+  function reportRest() {
+    if (!pen || !pen.last) return;
+    const t = performance.now() - kRestLagMs;
+    if (t > pen.last[0]) sendPen([[t, pen.last[1], pen.last[2], pen.last[3]]]);
   }
 
   canvas.addEventListener("pointerdown", (e) => {
     if (!pad || pen || (e.pointerType === "mouse" && e.button !== 0)) return;
     e.preventDefault();
     canvas.setPointerCapture(e.pointerId);
-    pen = { id: e.pointerId, stroke: { type: e.pointerType, t0: e.timeStamp, tUp: null, events: 1 } };
+    pen = { id: e.pointerId, stroke: { type: e.pointerType, t0: e.timeStamp, tUp: null, events: 1 }, last: null };
+    pen.timer = setInterval(reportRest, kRestReportMs);
     sendPen([penEvent(e, false)]);
   });
 
@@ -142,6 +157,7 @@
     if (!pen || e.pointerId !== pen.id) return;
     pen.stroke.tUp = e.timeStamp;
     view.strokes.push(pen.stroke);
+    clearInterval(pen.timer);
     pen = null;
     sendPen([penEvent(e, true)]);
   }

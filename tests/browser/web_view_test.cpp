@@ -67,7 +67,7 @@ class WebViewTest : public devicetest::DeviceTest {
     ASSERT_EQ(VXDeviceOpen(0, 1), 0);
   }
   void TearDown() override {
-    if (view_) view_->Stop();
+    view_.reset();  // before the pad it shows
     DeviceTest::TearDown();
   }
 

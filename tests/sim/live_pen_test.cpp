@@ -88,17 +88,18 @@ TEST_F(LivePenTest, SamplesArePacedAtTheSampleRateNotAsFastAsTheyCome) {
   EXPECT_EQ(pen_.samples(), 50u);
 }
 
+// A source that reports nothing while the pen rests (or stalls).
 TEST_F(LivePenTest, ARestingPenIsHeldAtItsPlace) {
   pen_.Feed({{0, 100, 80, 0.8}});
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(900ms);
   {
     std::lock_guard<std::mutex> lk(wire_.mu);
-    // About 37 ticks in 300 ms, reported kHoldMs late at most.
-    EXPECT_GE(wire_.points.size(), 25u);
+    // About 112 ticks in 900 ms, reported kHoldMs (500 ms) late.
+    EXPECT_GE(wire_.points.size(), 30u);
     for (const WirePen& p : wire_.points) EXPECT_TRUE(p.x == 1000 && p.y == 800);
     EXPECT_TRUE(wire_.penUps.empty()) << "the pen is still down";
   }
-  pen_.Feed({{300, 100, 80, 0}});
+  pen_.Feed({{900, 100, 80, 0}});
   ASSERT_TRUE(pen_.WaitIdle(10000));
   std::lock_guard<std::mutex> lk(wire_.mu);
   EXPECT_EQ(wire_.penUps.size(), 1u);
@@ -120,14 +121,18 @@ TEST_F(LivePenTest, CounterRunsOnWhileThePenIsLifted) {
   EXPECT_LE(jump, 200u) << "a generous bound for a loaded machine";
 }
 
-TEST_F(LivePenTest, StrayPenUpsAndTimeRunningBackwardsAreDropped) {
+TEST_F(LivePenTest, StrayPenUpsAndMovesBackInTimeAreDroppedButALateLiftLifts) {
   pen_.Feed({{50, 10, 10, 0},                                          // no stroke to lift
              {100, 10, 10, 0.5}, {90, 300, 150, 0.5}, {150, 10, 10, 0.5},  // 90: back in time
              {150, 10, 10, 0}});
   ASSERT_TRUE(pen_.WaitIdle(10000));
+  // A lift stamped before the last report (it was on its way meanwhile).
+  pen_.Feed({{200, 20, 20, 0.5}, {260, 20, 20, 0.5}, {240, 20, 20, 0}});
+  ASSERT_TRUE(pen_.WaitIdle(10000)) << "the late lift ended the stroke";
   std::lock_guard<std::mutex> lk(wire_.mu);
-  ASSERT_EQ(wire_.penUps, (std::vector<size_t>{7}));  // ticks 0..48 ms
-  for (const WirePen& p : wire_.points) EXPECT_EQ(p.x, 100);
+  // Ticks 0..48 ms, then 0..56 ms.
+  ASSERT_EQ(wire_.penUps, (std::vector<size_t>{7, 15}));
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(wire_.points[i].x, 100);
 }
 
 }  // namespace
