@@ -42,20 +42,24 @@ void LivePen::Feed(const std::vector<LivePenEvent>& events) {
     std::lock_guard<std::mutex> lk(mu_);
     for (const LivePenEvent& e : events) {
       if (!std::isfinite(e.tMs) || !std::isfinite(e.x) || !std::isfinite(e.y) || !std::isfinite(e.force)) continue;
+      LivePenEvent c = e;
+      c.force = std::min(c.force, 1.0);
       if (!strokeFed_) {
         // A stroke starts with the pen put down, on a clock of its own.
-        if (e.force <= 0) continue;
+        if (c.force <= 0) continue;
         strokeFed_ = true;
-      } else if (e.tMs < lastFedMs_ && e.force > 0) {
-        continue;  // within a stroke time never runs backwards
-      } else if (e.force <= 0) {
-        strokeFed_ = false;
+        lastRawMs_ = c.tMs;
+      } else {
+        // Within a stroke time never runs backwards (a lift that reached us
+        // after a later report still lifts the pen), and a clock jumping far
+        // ahead would keep the pad sampling for as long: the stroke goes on
+        // at most kMaxGapMs later.
+        if (c.tMs < lastRawMs_ && c.force > 0) continue;
+        c.tMs = lastFedMs_ + std::clamp(e.tMs - lastRawMs_, 0.0, kMaxGapMs);
+        if (c.force <= 0) strokeFed_ = false;
+        lastRawMs_ = std::max(lastRawMs_, e.tMs);
       }
-      LivePenEvent c = e;
-      // A lift that reached us after a later report still lifts the pen.
-      c.tMs = std::max(c.tMs, lastFedMs_);
       lastFedMs_ = c.tMs;
-      c.force = std::min(c.force, 1.0);
       queue_.push_back(c);
     }
   }

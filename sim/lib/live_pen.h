@@ -35,6 +35,9 @@ class LivePen {
   // How long a tick waits for the event after it before the pen counts as
   // resting where it was last seen.
   static constexpr double kHoldMs = 500;
+  // The longest time between two events of a stroke; a source's clock that
+  // jumps further is taken to have jumped this far.
+  static constexpr double kMaxGapMs = 2000;
 
   explicit LivePen(Pad& pad);
   ~LivePen();
@@ -42,7 +45,8 @@ class LivePen {
   LivePen& operator=(const LivePen&) = delete;
 
   // Events in time order. Within a stroke a pen-down event older than the
-  // last one is dropped; an older pen-up lifts the pen at the last one's time.
+  // last one is dropped; an older pen-up lifts the pen at the last one's
+  // time; none comes more than kMaxGapMs after the one before.
   void Feed(const std::vector<LivePenEvent>& events);
   // Waits until every stroke fed so far has ended on the pad.
   bool WaitIdle(int timeoutMs);
@@ -59,7 +63,8 @@ class LivePen {
   bool quit_ = false;
   bool inStroke_ = false;   // the pad reports a stroke
   bool strokeFed_ = false;  // the last event fed was a pen-down one
-  double lastFedMs_ = 0;
+  double lastFedMs_ = 0;  // the last event's time as queued
+  double lastRawMs_ = 0;  // and as the source gave it
   uint64_t samples_ = 0;
   std::thread thread_;
 };

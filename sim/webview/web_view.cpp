@@ -55,7 +55,7 @@ Rect Damage(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32
 }
 
 // A binary frame: the rectangle and a PNG of it.
-bool Frame(const std::vector<uint8_t>& rgb, uint32_t w, const Rect& r, std::vector<uint8_t>& out) {
+bool EncodeFrame(const std::vector<uint8_t>& rgb, uint32_t w, const Rect& r, std::vector<uint8_t>& out) {
   std::vector<uint8_t> part;
   part.reserve(static_cast<size_t>(r.width()) * r.height() * 3);
   for (int32_t y = r.top; y < r.bottom; ++y) {
@@ -208,14 +208,14 @@ void WebView::Push() {
                   {"colour", m.colour()}};
       SendText(c.conn, pad.dump());
       SendText(c.conn, stateText);
-      if (full.empty() && !Frame(rgb, w, whole, full)) continue;
+      if (full.empty() && !EncodeFrame(rgb, w, whole, full)) continue;
       mg_websocket_write(c.conn, MG_WEBSOCKET_OPCODE_BINARY, reinterpret_cast<const char*>(full.data()), full.size());
       c.fresh = false;
       continue;
     }
     if (stateText != lastState_) SendText(c.conn, stateText);
     if (damage.empty()) continue;
-    if (diff.empty() && !Frame(rgb, w, damage, diff)) continue;
+    if (diff.empty() && !EncodeFrame(rgb, w, damage, diff)) continue;
     mg_websocket_write(c.conn, MG_WEBSOCKET_OPCODE_BINARY, reinterpret_cast<const char*>(diff.data()), diff.size());
   }
   lastRgb_ = std::move(rgb);

@@ -109,13 +109,15 @@ TEST_F(LivePenTest, CounterRunsOnWhileThePenIsLifted) {
   pen_.Feed({{0, 10, 10, 0.5}, {20, 20, 10, 0.5}, {20, 20, 10, 0}});
   ASSERT_TRUE(pen_.WaitIdle(10000));
   std::this_thread::sleep_for(400ms);  // 50 ticks
-  // A new stroke on another clock (as from another page): its own t0.
-  pen_.Feed({{5, 30, 10, 0.5}, {20, 40, 10, 0.5}, {20, 40, 10, 0}});
+  // A new stroke on another clock, behind the first (as from another page):
+  // its own t0.
+  pen_.Feed({{0, 30, 10, 0.5}, {16, 46, 10, 0.5}, {16, 46, 10, 0}});
   ASSERT_TRUE(pen_.WaitIdle(10000));
   std::lock_guard<std::mutex> lk(wire_.mu);
-  ASSERT_EQ(wire_.penUps.size(), 2u);
+  ASSERT_EQ(wire_.penUps, (std::vector<size_t>{3, 5}));
   const size_t second = wire_.penUps[0];
-  ASSERT_EQ(second, 3u);
+  EXPECT_EQ(wire_.points[second].x, 300);
+  EXPECT_EQ(wire_.points[second + 1].x, 380);
   const uint32_t jump = wire_.points[second].counter - wire_.points[second - 1].counter;
   EXPECT_GE(jump, 45u);
   EXPECT_LE(jump, 200u) << "a generous bound for a loaded machine";
@@ -133,6 +135,15 @@ TEST_F(LivePenTest, StrayPenUpsAndMovesBackInTimeAreDroppedButALateLiftLifts) {
   // Ticks 0..48 ms, then 0..56 ms.
   ASSERT_EQ(wire_.penUps, (std::vector<size_t>{7, 15}));
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ(wire_.points[i].x, 100);
+}
+
+// A page whose clock jumps ahead in the middle of a stroke does not keep
+// the pad writing for as long.
+TEST_F(LivePenTest, AJumpAheadWithinAStrokeLastsAtMostTheLongestGap) {
+  pen_.Feed({{0, 10, 10, 0.5}, {1e9, 200, 100, 0.5}, {1e9 + 40, 200, 100, 0.5}, {1e9 + 40, 200, 100, 0}});
+  ASSERT_TRUE(pen_.WaitIdle(10000));
+  // Ticks from 0 up to kMaxGapMs + 40 ms: 255 at 8 ms.
+  EXPECT_EQ(pen_.samples(), 255u);
 }
 
 }  // namespace
