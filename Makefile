@@ -1,7 +1,6 @@
 # The two commands a new user needs:
 #   make test   install dependencies, build, run every test (plain and ASan+UBSan)
 #   make demo   run the signature demo on a simulated pad
-#   make demo-live   sign by hand in a browser on the simulated pad's web view
 # Others: make build, make bench, make fuzz, make tsan, make clean,
 #   make install [PREFIX=/usr/local] [DESTDIR=/tmp/stage], make package (a .deb).
 
@@ -52,7 +51,7 @@ demo: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target vxpad vxpadsim
 	./scripts/demo
 
-# The live demo: the simulated pad in a browser, signed by a person.
+# make demo-live: the simulated pad in a browser, signed by hand by a person.
 .PHONY: demo-live
 demo-live: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target vxpad vxpadsim
