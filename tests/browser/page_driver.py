@@ -22,6 +22,7 @@ import base64
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -51,7 +52,7 @@ class DevTools:
              "--disable-extensions", "--disable-background-networking", "--disable-component-update",
              "--disable-sync", "--disable-default-apps", "--mute-audio", "--hide-scrollbars",
              "--force-device-scale-factor=1", "--window-size=%d,%d" % (width, height), "about:blank"],
-            pass_fds=(3, 4), preexec_fn=child_fds, stdin=subprocess.DEVNULL,
+            pass_fds=(3, 4), preexec_fn=child_fds, start_new_session=True, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(to_chrome_r)
         os.close(from_chrome_w)
@@ -96,10 +97,21 @@ class DevTools:
         raise RuntimeError("timed out waiting for " + expr)
 
     def close(self):
+        # Closed through the protocol, chromium ends its helper processes
+        # too, so none is left writing into the profile being removed.
         try:
+            self.session = None
+            self.call("Browser.close")
+            self.proc.wait(10)
+        except Exception:
             self.proc.kill()
             self.proc.wait(10)
         finally:
+            # Helpers that outlive the browser (its own process group).
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except OSError:
+                pass
             shutil.rmtree(self.profile, ignore_errors=True)
 
 
