@@ -40,7 +40,14 @@ class WebViewTest : public devicetest::DeviceTest {
   // A Trell (800 x 480 colour, 1024 pressure levels) whose web view is open
   // in the browser, and the library holding the pad open.
   void OpenAll() {
-    vxsim::PadConfig cfg = Config(16, 1, 40);
+    ShowPad(Config(16, 1, 40));
+    ASSERT_EQ(VXDeviceSetComPort(u"7"), 1);
+    ASSERT_EQ(VXDeviceGetCount(), 1);
+    VXControlSetCallback(&Events::Callback, &events_);
+    ASSERT_EQ(VXDeviceOpen(0, 1), 0);
+  }
+  // The pad of `cfg` on COM7 and its web view open in the browser.
+  void ShowPad(const vxsim::PadConfig& cfg) {
     sim_ = &AddSim(cfg, 7);
     vxsim::SerialServer& server = Server(0);
     view_ = std::make_unique<vxsim::WebView>(
@@ -60,11 +67,6 @@ class WebViewTest : public devicetest::DeviceTest {
     EXPECT_EQ(pad["sensorX"], sim_->info().sensorResX);
     EXPECT_EQ(pad["pressureLevels"], sim_->info().pressureOut);
     EXPECT_EQ(pad["name"], "Trell 16");
-
-    ASSERT_EQ(VXDeviceSetComPort(u"7"), 1);
-    ASSERT_EQ(VXDeviceGetCount(), 1);
-    VXControlSetCallback(&Events::Callback, &events_);
-    ASSERT_EQ(VXDeviceOpen(0, 1), 0);
   }
   void TearDown() override {
     view_.reset();  // before the pad it shows
@@ -137,6 +139,25 @@ TEST_F(WebViewTest, CanvasShowsWhatTheLibraryDrawsAsItChanges) {
   ASSERT_GT(InkedPixels(), 200) << "the text is on the pad";
   ExpectCanvasShowsScreen();
   ASSERT_GE(VXDisplaySetText(500, 400, 0, u"12.34 EUR"), 0);
+  ExpectCanvasShowsScreen();
+}
+
+// Nobody drives the pad: it falls idle and shows its standby picture by
+// itself, with no message to report. The view wakes for that moment.
+TEST_F(WebViewTest, StandbyPictureOfAnIdlePadIsShownWhenItComes) {
+  vxsim::PadConfig cfg = Config(16, 1, 40);
+  cfg.idleAfterMs = 1500;
+  cfg.storedStores = {2};  // the standby store holds an earlier picture
+  ShowPad(cfg);
+  // A host message (the page took longer to open than the pad waits): the
+  // pad is driven and shows its white display memory again.
+  sim_->Receive({0x00, 31});
+  ASSERT_FALSE(sim_->Idle());
+  EXPECT_EQ(InkedPixels(), 0);
+  ExpectCanvasShowsScreen();
+  for (int i = 0; i < 100 && !sim_->Idle(); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(sim_->Idle());
+  ASSERT_GT(InkedPixels(), 1000) << "the standby picture";
   ExpectCanvasShowsScreen();
 }
 
