@@ -56,6 +56,12 @@ demo: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target vxpad vxpadsim
 	./scripts/demo
 
+# make demo-live: the simulated pad in a browser, signed by hand by a person.
+.PHONY: demo-live
+demo-live: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target vxpad vxpadsim
+	./scripts/demo-live
+
 # DESTDIR stages the tree under another root (for packaging or a test);
 # PREFIX is where it is meant to live.
 install: deps $(BUILD)/build.ninja

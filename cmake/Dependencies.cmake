@@ -22,3 +22,12 @@ target_link_libraries(vx_gif INTERFACE ${GIF_LIBRARY})
 target_include_directories(vx_gif INTERFACE ${GIF_INCLUDE_DIR})
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
+# The simulator's web view: HTTP and WebSockets, JSON messages. Debian's
+# civetweb CMake package also wants the civetweb program, so the library is
+# found by hand.
+find_library(CIVETWEB_LIBRARY civetweb REQUIRED)
+find_path(CIVETWEB_INCLUDE_DIR civetweb.h REQUIRED)
+add_library(vx_civetweb INTERFACE)
+target_link_libraries(vx_civetweb INTERFACE ${CIVETWEB_LIBRARY})
+target_include_directories(vx_civetweb INTERFACE ${CIVETWEB_INCLUDE_DIR})
+find_package(nlohmann_json 3 CONFIG REQUIRED)

@@ -6,6 +6,7 @@
 //            [--dirty] [--stored STORE]... [--protect STORE]... [--idle-after MS]
 //            [--refuse CMD]... [--refuse-param ID]...
 //   vxpadsim --model 23 --ip PORT [--ip-held-ack] ...   (a network pad on 127.0.0.1)
+//   ... [--web PORT [--web-bind ADDR]]   (a live view of the pad in a browser)
 //
 // Prints "ready <path>" (or "ready 127.0.0.1:<port>") once the port exists
 // and serves until SIGTERM or SIGINT. SIGUSR1 pulls the cable (closes the pty, removes the link;
@@ -18,11 +19,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "pad.h"
 #include "ip_server.h"
 #include "serial_server.h"
+#include "web_view.h"
 
 namespace {
 
@@ -33,7 +36,8 @@ void Usage() {
                "                [--pen-speed FACTOR] [--signing-data-outside-windows] [--dirty] [--stored STORE]...\n"
                "                [--protect STORE]... [--idle-after MS] [--ip-held-ack]\n"
                "                [--refuse CMD]... [--refuse-param ID]...\n"
-               "                [--tap X,Y]...   (after the n-th capture start's pen input, tap (X, Y))\n");
+               "                [--tap X,Y]...   (after the n-th capture start's pen input, tap (X, Y))\n"
+               "                [--web PORT [--web-bind ADDR]]\n");
 }
 
 // base 0 also reads 0x86 (command bytes).
@@ -54,6 +58,9 @@ int main(int argc, char** argv) {
   bool useIp = false;
   bool heldAck = false;  // network pad: acknowledgements that may be held back (byte 2 = 0)
   uint32_t ipPort = 0;
+  bool useWeb = false;
+  uint32_t webPort = 0;
+  std::string webBind = "127.0.0.1";  // other hosts only when asked for
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> const char* {
@@ -123,6 +130,11 @@ int main(int argc, char** argv) {
     } else if (a == "--refuse" || a == "--refuse-param") {
       if (!ParseUnsigned(value(), n, 0) || n > 0xFF) return Usage(), 2;
       (a == "--refuse" ? cfg.refuseCommands : cfg.refuseParameters).push_back(static_cast<uint8_t>(n));
+    } else if (a == "--web") {
+      if (!ParseUnsigned(value(), webPort) || webPort > 65535) return Usage(), 2;
+      useWeb = true;
+    } else if (a == "--web-bind") {
+      webBind = value();
     } else if (a == "--help" || a == "-h") {
       Usage();
       return 0;
@@ -163,6 +175,37 @@ int main(int argc, char** argv) {
     return 1;
   }
   where = useIp ? "127.0.0.1:" + std::to_string(ip.port()) : serialPath;
+
+  // The cable, pulled and plugged by SIGUSR1 and by the web view's buttons.
+  std::mutex cableMu;
+  auto plugged = [&] {
+    std::lock_guard<std::mutex> lk(cableMu);
+    return useIp ? ip.listening() : serial.plugged();
+  };
+  auto setCable = [&](bool plug, std::string* why) {
+    std::lock_guard<std::mutex> lk(cableMu);
+    const bool now = useIp ? ip.listening() : serial.plugged();
+    if (plug == now) return true;
+    if (!plug) {
+      if (useIp) ip.Unplug(); else serial.Unplug();
+      std::printf("unplugged %s\n", where.c_str());
+    } else if (useIp ? ip.Replug(why) : serial.Replug(why)) {
+      std::printf("ready %s\n", where.c_str());
+    } else {
+      return false;
+    }
+    std::fflush(stdout);
+    return true;
+  };
+  vxsim::WebView web(*pad, vxsim::Cable{plugged, setCable});
+  if (useWeb) {
+    if (!web.Start(webBind, static_cast<uint16_t>(webPort), &err)) {
+      std::fprintf(stderr, "vxpadsim: web view: %s\n", err.c_str());
+      return 1;
+    }
+    // On stderr: stdout carries only the ready / unplugged lines.
+    std::fprintf(stderr, "vxpadsim: web view on %s\n", web.url().c_str());
+  }
   std::printf("ready %s\n", where.c_str());
   std::fflush(stdout);
 
@@ -176,22 +219,15 @@ int main(int argc, char** argv) {
     int sig = 0;
     if (sigwait(&sigs, &sig) != 0) continue;
     if (sig == SIGUSR1) {
-      bool plugged = useIp ? ip.listening() : serial.plugged();
-      if (plugged) {
-        if (useIp) ip.Unplug(); else serial.Unplug();
-        std::printf("unplugged %s\n", where.c_str());
-      } else if (useIp ? ip.Replug(&err) : serial.Replug(&err)) {
-        std::printf("ready %s\n", where.c_str());
-      } else {
-        std::fprintf(stderr, "vxpadsim: replug: %s\n", err.c_str());
-      }
-      std::fflush(stdout);
+      if (!setCable(!plugged(), &err)) std::fprintf(stderr, "vxpadsim: replug: %s\n", err.c_str());
+      web.CableChanged();
     } else if (sig == SIGUSR2) {
       shoot();
     } else {
       break;
     }
   }
+  web.Stop();
   pad->StopPen();
   serial.Stop();
   ip.Stop();

@@ -7,6 +7,8 @@
 #include "pad.h"
 #include "pen_encoder.h"
 
+#include <chrono>
+
 namespace vxsim {
 
 namespace {
@@ -15,6 +17,7 @@ void StartCapture(Pad& pad, PadState& st, bool contentSigning) {
   st.capturing = true;
   st.contentSigning = contentSigning;
   st.sampleCounter = 0;  // time stamps count samples from the start of the capture
+  st.counterDue = std::chrono::steady_clock::now();
   st.havePenPos = false;
   pad.Ack(result::kCaptureStarted);
   pad.ScheduleCapturePen();

@@ -94,6 +94,7 @@ void Pad::Receive(const Bytes& msg) {
     captureStartPending_ = false;
   }
   Flush(out);
+  NotifyScreen();
   if (!startPen) return;
   if (haveCaptureScript_) PlayPen(captureScript_);
   if (capturesStarted_ < config_.capturetaps.size()) {
@@ -151,18 +152,9 @@ void Pad::PenThread() {
 
 void Pad::PlaySamples(const std::vector<PenSample>& samples, bool relative) {
   using Clock = std::chrono::steady_clock;
-  const bool bryla = info_.family == Family::kBryla;
   const auto start = Clock::now();
   uint32_t rate = SampleRate();
-  std::vector<WirePoint> pending;
-  uint8_t pendingCls = 0, pendingSlot = 0, lastCls = 0x50;
-  bool wasDown = false;
-  std::deque<Bytes> out;
-  auto flushPending = [&] {
-    if (pending.empty()) return;
-    out.push_back(PenMessage(pendingCls, pendingSlot, pending.data(), pending.size(), bryla));
-    pending.clear();
-  };
+  PenCursor cursor;
   for (size_t k = 0; k < samples.size(); ++k) {
     if (penAbort_) break;
     if (config_.penTimeScale > 0) {
@@ -170,49 +162,88 @@ void Pad::PlaySamples(const std::vector<PenSample>& samples, bool relative) {
                              std::chrono::duration<double>(k * config_.penTimeScale / rate));
       std::this_thread::sleep_until(due);
     }
-    const PenSample& smp = samples[k];
-    {
-      std::lock_guard<std::mutex> lk(mu_);
-      uint32_t counter = st_.sampleCounter++;
-      if (smp.down) {
-        double x = smp.x, y = smp.y;
-        if (relative) {
-          Rect r = PenTargetRect(st_);
-          x = r.left + smp.x * r.width();
-          y = r.top + smp.y * r.height();
-        }
-        WirePoint p = EncodePenPoint(st_, x, y, smp.force, counter);
-        if (!pending.empty() && (p.cls != pendingCls || p.slot != pendingSlot)) flushPending();
-        pendingCls = p.cls;
-        pendingSlot = p.slot;
-        lastCls = p.cls;
-        if (st_.capturing && p.inWindow) DrawInk(st_, p, !wasDown);
-        std::vector<Bytes> reports;
-        PadSideTouch(st_, p, !wasDown, reports);
-        if (!reports.empty()) {
-          flushPending();
-          for (auto& r : reports) out.push_back(std::move(r));
-        }
-        pending.push_back(p);
-        if (pending.size() == 4) flushPending();
-        wasDown = true;
-      } else if (wasDown) {
-        // Pen lifted: send what is pending and an empty message of the same class.
-        flushPending();
-        out.push_back(PenMessage(lastCls, pendingSlot, nullptr, 0, bryla));
-        wasDown = false;
-        st_.havePenPos = false;
-      }
-    }
-    Flush(out);
+    ReportPenSample(cursor, samples[k], relative);
   }
+  EndPenStroke(cursor);
+}
+
+void Pad::ReportPenSample(PenCursor& c, const PenSample& smp, bool relative) {
+  const bool bryla = info_.family == Family::kBryla;
+  std::deque<Bytes> out;
+  auto flushPending = [&] {
+    if (c.pending.empty()) return;
+    out.push_back(PenMessage(c.cls, c.slot, c.pending.data(), c.pending.size(), bryla));
+    c.pending.clear();
+  };
   {
     std::lock_guard<std::mutex> lk(mu_);
-    flushPending();
-    if (wasDown) out.push_back(PenMessage(lastCls, pendingSlot, nullptr, 0, bryla));
+    uint32_t counter = st_.sampleCounter++;
+    st_.counterDue = std::chrono::steady_clock::now() +
+                     std::chrono::microseconds(1000000 / std::max<uint32_t>(1, st_.sampleRate));
+    if (smp.down) {
+      double x = smp.x, y = smp.y;
+      if (relative) {
+        Rect r = PenTargetRect(st_);
+        x = r.left + smp.x * r.width();
+        y = r.top + smp.y * r.height();
+      }
+      WirePoint p = EncodePenPoint(st_, x, y, smp.force, counter);
+      if (!c.pending.empty() && (p.cls != c.cls || p.slot != c.slot)) flushPending();
+      c.cls = p.cls;
+      c.slot = p.slot;
+      c.lastCls = p.cls;
+      if (st_.capturing && p.inWindow) DrawInk(st_, p, !c.down);
+      std::vector<Bytes> reports;
+      PadSideTouch(st_, p, !c.down, reports);
+      if (!reports.empty()) {
+        flushPending();
+        for (auto& r : reports) out.push_back(std::move(r));
+      }
+      c.pending.push_back(p);
+      if (c.pending.size() == 4) flushPending();
+      c.down = true;
+    } else if (c.down) {
+      // Pen lifted: send what is pending and an empty message of the same class.
+      flushPending();
+      out.push_back(PenMessage(c.lastCls, c.slot, nullptr, 0, bryla));
+      c.down = false;
+      st_.havePenPos = false;
+    }
+  }
+  Flush(out);
+  if (smp.down) NotifyScreen();
+}
+
+void Pad::EndPenStroke(PenCursor& c) {
+  const bool bryla = info_.family == Family::kBryla;
+  std::deque<Bytes> out;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (!c.pending.empty()) out.push_back(PenMessage(c.cls, c.slot, c.pending.data(), c.pending.size(), bryla));
+    c.pending.clear();
+    if (c.down) out.push_back(PenMessage(c.lastCls, c.slot, nullptr, 0, bryla));
+    c.down = false;
     st_.havePenPos = false;
   }
   Flush(out);
+}
+
+void Pad::CatchUpSensorClock() {
+  std::lock_guard<std::mutex> lk(mu_);
+  const auto now = std::chrono::steady_clock::now();
+  if (st_.counterDue.time_since_epoch().count() == 0 || now <= st_.counterDue) return;
+  const double ticks = std::chrono::duration<double>(now - st_.counterDue).count() * st_.sampleRate;
+  st_.sampleCounter += static_cast<uint32_t>(std::min(ticks, 4.0e9));
+}
+
+void Pad::SetScreenListener(std::function<void()> listener) {
+  std::lock_guard<std::mutex> lk(listenerMu_);
+  screenListener_ = std::move(listener);
+}
+
+void Pad::NotifyScreen() {
+  std::lock_guard<std::mutex> lk(listenerMu_);
+  if (screenListener_) screenListener_();
 }
 
 // ----------------------------------------------------------------------------
@@ -277,10 +308,11 @@ int64_t Pad::IdleMsLocked() const {
   return quiet - config_.idleAfterMs + idleAdvanceMs_;
 }
 
-Surface Pad::IdleScreenLocked(const PadState& st, int64_t idleMs) const {
+uint32_t Pad::IdleStoreLocked(const PadState& st, int64_t idleMs, int64_t* msLeft) const {
   const ModelInfo& m = st.info;
   // The standby store: the first display-size store, else store 0.
   uint32_t store = m.displayStores > 0 ? m.fullStores : 0;
+  *msLeft = -1;
   struct Slide {
     uint32_t store;
     int64_t ms;
@@ -304,11 +336,20 @@ Surface Pad::IdleScreenLocked(const PadState& st, int64_t idleMs) const {
       const int64_t ms = std::max<int64_t>(s.ms, 1);
       if (t < ms) {
         store = s.store;
+        // A show of one slide never changes the screen.
+        if (slides.size() > 1) *msLeft = ms - t;
         break;
       }
       t -= ms;
     }
   }
+  return store;
+}
+
+Surface Pad::IdleScreenLocked(const PadState& st, int64_t idleMs) const {
+  const ModelInfo& m = st.info;
+  int64_t msLeft = 0;
+  const uint32_t store = IdleStoreLocked(st, idleMs, &msLeft);
   Surface screen(m.visWidth, m.visHeight, !m.colour());
   if (store < st.stores.size()) {
     screen.Blit(st.stores[store].image,
@@ -317,16 +358,43 @@ Surface Pad::IdleScreenLocked(const PadState& st, int64_t idleMs) const {
   return screen;
 }
 
-void Pad::EnterIdle() {
+int64_t Pad::MsUntilScreenChange() {
   std::lock_guard<std::mutex> lk(mu_);
-  forcedIdle_ = true;
-  idleSince_ = std::chrono::steady_clock::now();
-  idleAdvanceMs_ = 0;
+  // A capture ends with a host message, which is reported anyway.
+  if (st_.capturing) return -1;
+  const int64_t idleMs = IdleMsLocked();
+  if (idleMs >= 0) {
+    int64_t msLeft = -1;
+    IdleStoreLocked(st_, idleMs, &msLeft);
+    return msLeft;
+  }
+  if (forcedIdle_ || config_.idleAfterMs == 0) return -1;
+  const int64_t quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - lastHostMessage_).count();
+  return std::max<int64_t>(0, config_.idleAfterMs - quiet);
+}
+
+uint32_t Pad::Led() {
+  std::lock_guard<std::mutex> lk(mu_);
+  return st_.led;
+}
+
+void Pad::EnterIdle() {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    forcedIdle_ = true;
+    idleSince_ = std::chrono::steady_clock::now();
+    idleAdvanceMs_ = 0;
+  }
+  NotifyScreen();
 }
 
 void Pad::AdvanceIdle(uint32_t ms) {
-  std::lock_guard<std::mutex> lk(mu_);
-  idleAdvanceMs_ += ms;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    idleAdvanceMs_ += ms;
+  }
+  NotifyScreen();
 }
 
 bool Pad::Idle() {

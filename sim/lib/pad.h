@@ -25,11 +25,22 @@
 #include "bytes.h"
 #include "pad_config.h"
 #include "pad_state.h"
+#include "pen_encoder.h"
 #include "pen_script.h"
 
 namespace vxsim {
 
 class Pad;
+
+// Where a pen source (script playback, the live pen) stands between two
+// ticks of the sensor clock: points waiting to fill a message and whether
+// the pen is down.
+struct PenCursor {
+  std::vector<WirePoint> pending;
+  uint8_t cls = 0, slot = 0, lastCls = 0x50;
+  bool down = false;
+};
+
 using Handler = void (*)(Pad& pad, PadState& st, const Bytes& msg);
 using HandlerTable = std::array<Handler, 256>;
 
@@ -73,6 +84,24 @@ class Pad {
   void PlayBuiltinSignature() { PlayPen(BuiltinSignature()); }
   bool WaitPenIdle(int timeoutMs);
   void StopPen();
+  // One tick of the sensor clock: the sample is encoded, inked, checked
+  // against pad-side hotspots and sent (pen-up samples only advance the
+  // clock and end a stroke). Every pen source goes through here.
+  void ReportPenSample(PenCursor& cursor, const PenSample& sample, bool relative);
+  // Sends what is pending and, with the pen still down, the pen-up message.
+  void EndPenStroke(PenCursor& cursor);
+  // Advances the sample counter by the ticks of the pad's clock that passed
+  // since the last sample (or the capture start): the counter runs on while
+  // the pen is lifted, as a real pad's does. For pen input in real time.
+  void CatchUpSensorClock();
+
+  // Called, with no lock held, whenever what the screen shows or the LED
+  // may have changed (a host message, a pen sample, the pad falling idle).
+  void SetScreenListener(std::function<void()> listener);
+  // Milliseconds until the screen changes by itself (the pad falling idle,
+  // the next slide), -1 when it does not.
+  int64_t MsUntilScreenChange();
+  uint32_t Led();
 
   // --- State for tests -------------------------------------------------------
   // Runs `fn` with the state locked.
@@ -116,6 +145,9 @@ class Pad {
 
  private:
   void Flush(std::deque<Bytes>& out);
+  void NotifyScreen();
+  // The slide the idle pad shows after idleMs, and how long it stays (-1: for good).
+  uint32_t IdleStoreLocked(const PadState& st, int64_t idleMs, int64_t* msLeft) const;
   void PenThread();
   void PlaySamples(const std::vector<PenSample>& samples, bool relative);
 
@@ -134,6 +166,9 @@ class Pad {
 
   std::mutex outMu_;  // serialises the output function
   Output output_;
+
+  std::mutex listenerMu_;
+  std::function<void()> screenListener_;
 
   // Pen playback.
   std::mutex penMu_;

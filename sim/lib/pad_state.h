@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <map>
 #include <set>
 #include <memory>
@@ -70,6 +71,9 @@ struct PadState {
   bool contentSigning = false;  // started with 0xA8: image commands are refused
   std::array<bool, kSignWindows> windowActive{};
   uint32_t sampleCounter = 0;
+  // When the tick numbered sampleCounter is due on the pad's clock (the
+  // live pen catches the counter up from there after a pause).
+  std::chrono::steady_clock::time_point counterDue{};
   int32_t inkOffsetX = 0, inkOffsetY = 0;
   uint32_t inkWidth = 1;
   uint16_t inkColour = kBlack565;

@@ -83,3 +83,21 @@ if [ -x /usr/bin/python3 ]; then
   grep -q "serial COM7" "$work/py.out" || { cat "$work/py.out"; fail "the Python package did not list the pad"; }
   echo "ok: installed Python package"
 fi
+
+# 5. The staged simulator serves its web view's page (compiled in: no data
+#    files to find after installation).
+"$root/bin/vxpadsim" --model 16 --serial "$work/pad1" --web 0 >"$work/web.out" 2>"$work/web.err" &
+web_pid=$!
+for _ in $(seq 600); do
+  grep -q '^ready' "$work/web.out" 2>/dev/null && break
+  kill -0 "$web_pid" 2>/dev/null || { cat "$work/web.err"; fail "staged vxpadsim --web did not start"; }
+  sleep 0.1
+done
+url="$(sed -n 's/^vxpadsim: web view on //p' "$work/web.err")"
+page="$(/usr/bin/python3 -c 'import sys, urllib.request; print(urllib.request.urlopen(sys.argv[1], timeout=10).read().decode())' "$url" 2>&1)" || true
+kill -TERM "$web_pid" 2>/dev/null || true
+wait "$web_pid" 2>/dev/null || true
+case "$page" in
+  *'<canvas id="screen"'*) echo "ok: staged vxpadsim --web" ;;
+  *) echo "$page" >&2; fail "staged vxpadsim --web did not serve its page at \"$url\"" ;;
+esac

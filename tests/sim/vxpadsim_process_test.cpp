@@ -134,6 +134,8 @@ TEST(SimProcess, RejectsBadArguments) {
       {"--model", "23", "--ip", "70000"},
       {"--model", "12", "--serial", "/tmp/x", "--stored", "first"},
       {"--model", "12", "--serial", "/tmp/x", "--protect"},
+      {"--model", "12", "--serial", "/tmp/x", "--web", "70000"},
+      {"--model", "12", "--serial", "/tmp/x", "--web", "port"},
   };
   for (const auto& args : cases) {
     SimProcess sim(args);
@@ -141,6 +143,71 @@ TEST(SimProcess, RejectsBadArguments) {
     waitpid(sim.pid, &status, 0);
     sim.reaped = true;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args[1];
+  }
+}
+
+// A free TCP port on 127.0.0.1 (free when asked; the test uses it at once).
+uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  uint16_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+// The answer to GET `path` on 127.0.0.1:port, empty when nobody answers.
+std::string HttpGet(uint16_t port, const std::string& path) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    const std::string req = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    if (write(fd, req.data(), req.size()) == static_cast<ssize_t>(req.size())) {
+      char buf[4096];
+      for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) answer.append(buf, static_cast<size_t>(n));
+    }
+  }
+  close(fd);
+  return answer;
+}
+
+// --web serves the page beside the pty; the cable still follows SIGUSR1.
+TEST(SimProcess, ServesTheWebViewBesideThePty) {
+  TempDir dir;
+  const std::string link = dir.File("pad0");
+  const uint16_t port = FreePort();
+  ASSERT_NE(port, 0);
+  SimProcess sim({"--model", "16", "--firmware", "1.40", "--serial", link, "--web", std::to_string(port)});
+  ASSERT_EQ(sim.Line(), "ready " + link + "\n") << "the web view's address goes to stderr, not stdout";
+  const std::string page = HttpGet(port, "/");
+  EXPECT_EQ(page.substr(0, 5) + page.substr(8, 5), "HTTP/ 200 ") << page.substr(0, 80);
+  EXPECT_NE(page.find("<canvas id=\"screen\""), std::string::npos);
+  EXPECT_NE(HttpGet(port, "/vxpad.js").find("getCoalescedEvents"), std::string::npos);
+  EXPECT_EQ(HttpGet(port, "/missing").substr(8, 5), " 404 ");
+  kill(sim.pid, SIGUSR1);
+  EXPECT_EQ(sim.Line(), "unplugged " + link + "\n");
+  kill(sim.pid, SIGUSR1);
+  EXPECT_EQ(sim.Line(), "ready " + link + "\n");
+  EXPECT_EQ(sim.Terminate(), 0);
+}
+
+TEST(SimProcess, RefusesAWebBindAddressItCannotUse) {
+  TempDir dir;
+  for (const char* addr : {"localhost", "300.1.2.3", "::1"}) {
+    SimProcess sim({"--model", "16", "--serial", dir.File("pad0"), "--web", "0", "--web-bind", addr});
+    int status = 0;
+    waitpid(sim.pid, &status, 0);
+    sim.reaped = true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << addr;
   }
 }
 
