@@ -38,7 +38,9 @@ Pad::Pad(const PadConfig& config) : config_(config) {
   RegisterSensorHandlers(handlers_);
   RegisterButtonHandlers(handlers_);
   RegisterFactoryHandlers(handlers_);
+  RegisterCryptoHandlers(handlers_);
   InitIdentity(st_, config_);
+  InitCrypto(st_, config_);
   if (!config_.penScriptPath.empty()) {
     std::string err;
     if (!LoadPenScript(config_.penScriptPath, captureScript_, &err))
@@ -152,6 +154,7 @@ void Pad::PlaySamples(const std::vector<PenSample>& samples, bool relative) {
   auto flushPending = [&] {
     if (pending.empty()) return;
     out.push_back(PenMessage(pendingCls, pendingSlot, pending.data(), pending.size(), bryla));
+    CryptoPenMessage(st_, out.back());
     pending.clear();
   };
   for (size_t k = 0; k < samples.size(); ++k) {
