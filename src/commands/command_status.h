@@ -26,6 +26,13 @@ inline constexpr int kStatusDataLost = -32;             // captured data did not
 inline constexpr int kStatusPenScrolling = -39;         // pen scrolling is on
 inline constexpr int kStatusKeypadHotspot = -45;        // pad-handled (keypad) hotspots are defined
 
+// Pad cryptography (certificate chains, buffers of the encrypted block).
+inline constexpr int kStatusBufferSize = -29;           // the buffer has not the expected size
+inline constexpr int kStatusUntrustedChain = -44;       // the certificate chain ends in no trusted root
+inline constexpr int kStatusCertNotTimeValid = -46;
+inline constexpr int kStatusCertRevoked = -47;
+inline constexpr int kStatusCertBadSignature = -48;
+
 // The link layer's "no such pad / not available" code, also used for pads
 // that have no form of a command.
 inline constexpr int kStatusNotPresent = -1024;

@@ -25,6 +25,7 @@
 #include "controller/display/display_mirror.h"
 #include "controller/log/controller_log.h"
 #include "controller/pdf/pdf_state.h"
+#include "controller/rsa/rsa_state.h"
 #include "controller/signature/point_transform.h"
 #include "controller/signature/sign_store.h"
 #include "controller/signature/signature_image.h"
@@ -329,7 +330,7 @@ class CVXPad {
   // signature's data is refused then.
   bool SignatureDataComplete() const { return dataComplete_; }
   // The content-signing state (0 none); capture moves it at start and stop.
-  int ContentSigningState() const { return contentSigningState_; }
+  int ContentSigningState() const { return rsa_.contentSigningState; }
   // Renders the stored points into `stream` or the file `path`.
   int SaveSignatureImage(std::vector<uint8_t>* stream, const char16_t* path,
                          const SignatureImageRequest& request);
@@ -487,6 +488,12 @@ class CVXPad {
   // The PDF state, or null.
   PdfState* Pdf() { return pdf_.get(); }
 
+  // ---- RSA and content signing (rsa/*.cpp) ---------------------------------
+  // The content-signing state, pending hash, key length cache and the other
+  // RSA state of the open pad.
+  RsaState& Rsa() { return rsa_; }
+  const RsaState& Rsa() const { return rsa_; }
+
  protected:
   std::unique_ptr<TempData> tempData_;
   std::u16string softwareName_;
@@ -532,7 +539,6 @@ class CVXPad {
   // The pad's rate in Hz; kSampleRateUnknown until asked.
   static constexpr uint32_t kSampleRateUnknown = 0xFFFFFFFF;
   uint32_t sampleRate_ = kSampleRateUnknown;
-  int contentSigningState_ = 0;
   // Set when the pad's screen was copied into the keeping memory at start,
   // so that it can be put back after signing.
   bool screenKept_ = false;
@@ -653,6 +659,9 @@ class CVXPad {
   int PdfPageSize(int page, int unit, bool width, double* value);
   double PdfDimension(std::string_view name, int page, int unit, bool width);
   std::unique_ptr<PdfState> pdf_;
+
+  // RSA and content signing (rsa/*.cpp)
+  RsaState rsa_;
 
   // Configuration
   int forceVC_ = 0;

@@ -109,7 +109,7 @@ int CVXPad::InitSigUtils() {
 
 void CVXPad::ResetCaptureAtOpen() {
   SetSignState(SignState::kIdle);
-  contentSigningState_ = 0;
+  rsa_.ResetForPad();
   sampleRate_ = kSampleRateUnknown;
   signRect_ = {};
   screenKept_ = false;

@@ -183,7 +183,7 @@ int CVXPad::SignatureStart() {
     }
   }
 
-  switch (contentSigningState_) {
+  switch (rsa_.contentSigningState) {
     case 0:
       break;
     case 1:
@@ -199,7 +199,7 @@ int CVXPad::SignatureStart() {
       // signing functions either.
       return scope.Return(kCtlNotSupported);
     case 6:
-      contentSigningState_ = 0;
+      rsa_.contentSigningState = 0;
       m.contentSigningState = 0;
       break;
     default:
@@ -305,7 +305,7 @@ int CVXPad::SignatureStop() {
   if (signState_ != SignState::kCapturing) return scope.Return(kCtlWrongState);
 
   int status = kOk;
-  switch (contentSigningState_) {
+  switch (rsa_.contentSigningState) {
     case 0:
       status = StopReadingOnPad(true);
       break;
@@ -314,7 +314,7 @@ int CVXPad::SignatureStop() {
       PadDesk* pad = core::GetPadDesk(openIndex_);
       status = pad ? commands::StopSignSession(pad, true) : kErrBadIndex;
       if (status == kOk || status == kPadDataLost) {
-        contentSigningState_ = 5;
+        rsa_.contentSigningState = 5;
         display_->contentSigningState = 5;
       }
       break;
@@ -382,7 +382,7 @@ int CVXPad::SignatureRetry() {
     RestartTimeout();
     return scope.Return(kOk);
   }
-  switch (contentSigningState_) {
+  switch (rsa_.contentSigningState) {
     case 0:
       if (!capturing) {
         if (signState_ == SignState::kStopped || signState_ == SignState::kConfirmed) {
@@ -425,7 +425,7 @@ int CVXPad::SignatureCancel(int erase) {
   if (const int status = CaptureGuard(true)) return scope.Return(status);
   StopTimer(kSensorTimer);
   int status = kOk;
-  if (contentSigningState_ == 0 || contentSigningState_ == 6) {
+  if (rsa_.contentSigningState == 0 || rsa_.contentSigningState == 6) {
     if (signState_ == SignState::kIdle) return scope.Return(kOk);
     status = StopReadingOnPad(true);
   } else {
@@ -434,7 +434,7 @@ int CVXPad::SignatureCancel(int erase) {
   }
   if (status != kOk && status != kPadNotReading && status != kPadDataLost) return scope.Return(status);
 
-  contentSigningState_ = 0;
+  rsa_.contentSigningState = 0;
   display_->contentSigningState = 0;
   StopTimer(kRedrawTimer);
   SetSignState(SignState::kCancelled);
