@@ -13,6 +13,7 @@
 namespace vxsim {
 
 struct CryptoPad {
+  bool rsa = false;             // PadConfig::rsa: keys, signing, passwords
   bool vectorExchange = false;  // firmware zeroes its CBC vector only at capture start
   bool encryptPen = false;      // mfg bits 0x1 | 0x4
   size_t numberSize = 256;      // 512 with mfg bit 0x2000

@@ -82,6 +82,8 @@ std::string CertName(const PadState& st) { return "SIM pad " + st.serial; }
 bool ReadObject(PadState& st, uint32_t c, Bytes& out) {
   CryptoPad& k = *st.crypto;
   const size_t n = k.numberSize;
+  // Pads without the RSA engine only hold the session key.
+  if (!k.rsa && c != 34) return false;
   switch (c) {
     case 1: if (!k.signingKey) return false; out = ModulusLe(k.signingKey.get(), n); return !out.empty();
     case 2: if (!k.signingKey) return false; out = ExponentLe(k.signingKey.get(), n); return !out.empty();
@@ -141,6 +143,7 @@ bool WriteObject(PadState& st, uint32_t c, uint32_t offset, const uint8_t* data,
     std::copy_n(data, count, dst + offset);
     return true;
   };
+  if (!k.rsa && c != 15 && c != 33) return false;
   switch (c) {
     case 15: return into(st.hash1.data(), st.hash1.size());
     case 19: {
@@ -346,6 +349,7 @@ void Command(Pad& pad, PadState& st, const Bytes& msg, uint32_t c) {
   const bool passwordOk = std::exchange(k.messagePasswordOk, false);
   switch (c) {
     case 20: {
+      if (!k.rsa) return Refuse(pad, kNotOffered);
       if (msg.size() < 21 || !k.chain.HasKey()) return Refuse(pad, kNoKey);
       uint8_t block[16];
       std::copy_n(msg.begin() + 5, 16, block);
@@ -371,6 +375,7 @@ void Command(Pad& pad, PadState& st, const Bytes& msg, uint32_t c) {
       break;
   }
   if (c < kCommandBase) return pad.Ack(result::kError);
+  if (!k.rsa) return Refuse(pad, kNotOffered);
   const uint32_t code = c - kCommandBase;
   k.messagePasswordOk = passwordOk;
   switch (code) {
@@ -451,9 +456,32 @@ void HandleCrypto(Pad& pad, PadState& st, const Bytes& msg) {
 
 }  // namespace
 
+// Firmware too old for the AES exchange (the host opens it with aesmode 1).
+bool FirmwareWithoutAes(const ModelInfo& m) {
+  auto below = [&](int major, int minor) { return m.fwMajor < major || (m.fwMajor == major && m.fwMinor < minor); };
+  switch (m.family) {
+    case Family::kVaren: return below(1, 18);
+    case Family::kMorva: return below(1, 28);
+    case Family::kBryla: return below(1, 10);
+    case Family::kTrell: return below(0, 16);
+    default: return false;
+  }
+}
+
 void InitCrypto(PadState& st, const PadConfig& config) {
-  if (!config.rsa) return;
+  if (FirmwareWithoutAes(st.info) && !config.rsa) return;
   auto k = std::make_shared<CryptoPad>();
+  k->vectorExchange = FirmwareNeedsVectorExchange(st.info);
+  if (!config.rsa) {
+    // The AES engine alone: session key, keypad entries, pen data.
+    if (config.encryptedPen) {
+      st.info.mfgCaps |= mfgcap::kEncryptedPen;
+      k->encryptPen = true;
+    }
+    st.crypto = std::move(k);
+    return;
+  }
+  k->rsa = true;
   st.info.mfgCaps |= mfgcap::kRsa | mfgcap::kRsaKeygen | mfgcap::kBioData | mfgcap::kEncryptionCert |
                      mfgcap::kHashSigning | mfgcap::kEncryptedBio | mfgcap::kSignPassword;
   if (config.rsa4096) {
@@ -464,7 +492,6 @@ void InitCrypto(PadState& st, const PadConfig& config) {
     st.info.mfgCaps |= mfgcap::kEncryptedPen;
     k->encryptPen = true;
   }
-  k->vectorExchange = FirmwareNeedsVectorExchange(st.info);
   k->signingKey = GenerateRsaKey(static_cast<int>(k->numberSize * 8));
   if (k->signingKey)
     k->signingCert = SelfSignedCertificate(k->signingKey.get(), CertName(st), TodayValidity(0), "491231000000");
@@ -497,7 +524,7 @@ void CryptoPenMessage(PadState& st, Bytes& msg) {
 }
 
 void HandleDevicePassword(Pad& pad, PadState& st, const Bytes& msg, bool secureMode) {
-  if (!st.crypto) return pad.Ack();
+  if (!st.crypto || !st.crypto->rsa) return pad.Ack();
   CryptoPad& k = *st.crypto;
   std::array<uint8_t, 16> oldPw{}, newPw{};
   if (!PasswordBlocks(k, msg, 5, oldPw, newPw)) return Refuse(pad, kNoKey);

@@ -493,6 +493,10 @@ class CVXPad {
   // RSA state of the open pad.
   RsaState& Rsa() { return rsa_; }
   const RsaState& Rsa() const { return rsa_; }
+  // The length in bytes of the pad's signing key (kSigningKey) or
+  // encryption key (kEncryptionKey), read once per open pad; 0 when it has
+  // none or it cannot be read, the reason (a public code) in *status.
+  int GetKeyLength(int key, int* status);
 
  protected:
   std::unique_ptr<TempData> tempData_;

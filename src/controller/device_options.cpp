@@ -5,6 +5,7 @@
 
 #include <openssl/crypto.h>
 
+#include "commands/crypto/crypto_commands.h"
 #include "commands/device/device_commands.h"
 #include "controller/cvxpad.h"
 #include "controller/device/capabilities.h"
@@ -52,12 +53,15 @@ class PasswordBlock {
   std::array<uint8_t, 16> bytes_;
 };
 
-// Writes a password with the pad's password command. The pads this library
-// reaches so far offer no password (capability 0x2000 clear), so there is no
-// command to send yet.
-int SendPadPassword(int /*padIndex*/, PasswordKind /*kind*/, const PasswordBlock& /*oldPassword*/,
-                    const PasswordBlock& /*newPassword*/) {
-  return kErrNotSupported;
+// Writes a password with the pad's password command (function 23 of the
+// pad cryptography); a wrong old password is the pad's refusal (-36).
+int SendPadPassword(int padIndex, PasswordKind kind, const PasswordBlock& oldPassword,
+                    const PasswordBlock& newPassword) {
+  commands::RsaCall call;
+  call.value[0] = kind == PasswordKind::kSecureMode ? 1 : 0;
+  call.password = oldPassword.Bytes().data();
+  call.newPassword = newPassword.Bytes().data();
+  return ToControllerStatus(commands::APIRSAEncrypt(padIndex, commands::rsafn::kDevicePassword, &call));
 }
 
 }  // namespace
