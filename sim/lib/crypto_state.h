@@ -39,6 +39,9 @@ struct CryptoPad {
   uint32_t signPasswordMin = 0;
   bool messagePasswordOk = false;  // for the next command only
   Bytes captureData;            // clear point bytes of the last capture
+  int slotHashCode = 0;         // hash of the capture's raw data (0: none asked)
+  Bytes slotHashData;           // descriptor, then count and point bytes as sent
+  Bytes slotHash;               // object 48: its digest, reversed, zero-filled to 64
   Bytes displayHash;
   std::map<uint32_t, Bytes> pendingWrites;  // files and key BLOBs being written
 

@@ -97,6 +97,7 @@ bool ReadObject(PadState& st, uint32_t c, Bytes& out) {
     case 32: if (!k.encryptionKey) return false; out = U32Bytes(static_cast<uint32_t>(KeyBits(k.encryptionKey.get()))); return true;
     case 34: if (k.wrappedSession.empty()) return false; out = k.wrappedSession; return true;
     case 41: out = U32Bytes(k.keyOrigin); return true;
+    case 48: if (k.slotHash.empty()) return false; out = k.slotHash; return true;
     case kFileBase + 3: if (k.signingCert.empty()) return false; out = File(k.signingCert); return true;
     case kFileBase + 13: if (k.encryptionId.empty()) return false; out = File(k.encryptionId); return true;
     case kFileBase + 37: if (k.cert1.empty()) return false; out = File(k.cert1); return true;
@@ -283,12 +284,13 @@ void Sign(Pad& pad, PadState& st, uint32_t code, int hashCode) {
   const size_t len = DigestLength(hashCode);
   if (len == 0) return Refuse(pad, kBadArgument);
   if (!k.signingKey) return Refuse(pad, kNoKey);
+  const Bytes hash1(st.hash1.begin(), st.hash1.begin() + static_cast<std::ptrdiff_t>(len));
   Bytes digest;
   switch (code) {
-    case 8: digest.assign(st.hash1.begin(), st.hash1.begin() + static_cast<std::ptrdiff_t>(len)); break;
+    case 8: digest = hash1; break;
     case 9: digest = Digest(hashCode, k.captureData); break;
     case 10: {
-      Bytes both(st.hash1.begin(), st.hash1.begin() + static_cast<std::ptrdiff_t>(len));
+      Bytes both = hash1;
       const Bytes bio = Digest(hashCode, k.captureData);
       both.insert(both.end(), bio.begin(), bio.end());
       digest = Digest(hashCode, both);
@@ -449,7 +451,9 @@ void HandleCrypto(Pad& pad, PadState& st, const Bytes& msg) {
     }
   }
   if (!st.crypto) return PlainSession(pad, st, msg);
-  const bool transfer = msg.size() >= kHeader && (c < kCommandBase || c >= kFileBase);
+  // Selectors below 0x100 that are commands, whatever their length.
+  const bool command = c == 20 || c == 35 || c == 36 || c == 51 || c == 54;
+  const bool transfer = !command && msg.size() >= kHeader && (c < kCommandBase || c >= kFileBase);
   if (transfer) return Transfer(pad, st, msg);
   Command(pad, st, msg, c);
 }
@@ -507,6 +511,33 @@ void CryptoCaptureStarted(PadState& st) {
   if (!st.crypto) return;
   st.crypto->chain.ResetVector();
   st.crypto->captureData.clear();
+  st.crypto->slotHashCode = 0;
+}
+
+void CryptoRecordCapture(PadState& st, uint8_t algorithm, bool encryptedData) {
+  if (!st.crypto || !st.crypto->rsa) return;
+  CryptoPad& k = *st.crypto;
+  // The start's algorithm (1 SHA-1, 2 SHA-256, 3 SHA-512) as a hash code.
+  k.slotHashCode = algorithm == 1 ? 3 : algorithm == 2 ? 2 : algorithm == 3 ? 1 : 0;
+  k.slotHashData.clear();
+  if (k.slotHashCode == 0) return;
+  uint32_t caps = st.info.mfgCaps & ~mfgcap::kEncryptedBio;
+  if (encryptedData) caps |= mfgcap::kEncryptedBio;
+  for (uint32_t v : {st.padId, RateCode(st.sampleRate), caps, static_cast<uint32_t>(st.info.fwMajor),
+                     static_cast<uint32_t>(st.info.fwMinor)}) {
+    const Bytes b = U32Bytes(v);
+    k.slotHashData.insert(k.slotHashData.end(), b.begin(), b.end());
+  }
+}
+
+void CryptoCaptureStopped(PadState& st) {
+  if (!st.crypto || st.crypto->slotHashCode == 0) return;
+  CryptoPad& k = *st.crypto;
+  Bytes digest = Digest(k.slotHashCode, k.slotHashData);
+  std::reverse(digest.begin(), digest.end());
+  digest.resize(64, 0);
+  k.slotHash = digest;
+  k.slotHashCode = 0;
 }
 
 void CryptoPenMessage(PadState& st, Bytes& msg) {
@@ -515,12 +546,18 @@ void CryptoPenMessage(PadState& st, Bytes& msg) {
   const size_t count = msg[0] & 0x0F;
   if (!st.capturing || (msg[0] & 0xF0) != 0x40 || count == 0) return;
   k.captureData.insert(k.captureData.end(), msg.begin() + 4, msg.end());
-  if (!k.encryptPen || !k.chain.HasKey()) return;
-  const size_t area = count == 1 ? 16 : count == 2 ? 32 : 48;
-  const size_t used = msg.size() - 4;
-  msg.resize(4 + area);
-  RandomFill(msg.data() + 4 + used, area - used);
-  k.chain.Encrypt(msg.data() + 4, area);
+  if (k.encryptPen && k.chain.HasKey()) {
+    const size_t area = count == 1 ? 16 : count == 2 ? 32 : 48;
+    const size_t used = msg.size() - 4;
+    msg.resize(4 + area);
+    RandomFill(msg.data() + 4 + used, area - used);
+    k.chain.Encrypt(msg.data() + 4, area);
+  }
+  if (k.slotHashCode != 0) {
+    const Bytes n = U32Bytes(static_cast<uint32_t>(count));
+    k.slotHashData.insert(k.slotHashData.end(), n.begin(), n.end());
+    k.slotHashData.insert(k.slotHashData.end(), msg.begin() + 4, msg.end());
+  }
 }
 
 void HandleDevicePassword(Pad& pad, PadState& st, const Bytes& msg, bool secureMode) {

@@ -20,6 +20,7 @@ void StartCapture(Pad& pad, PadState& st, bool contentSigning) {
 }
 
 void StopCapture(Pad& pad, PadState& st) {
+  if (st.capturing) CryptoCaptureStopped(st);
   st.capturing = false;
   st.contentSigning = false;
   st.havePenPos = false;
@@ -28,7 +29,10 @@ void StopCapture(Pad& pad, PadState& st) {
 
 namespace {
 
-void HandleStartRead(Pad& pad, PadState& st, const Bytes&) { StartCapture(pad, st, false); }
+void HandleStartRead(Pad& pad, PadState& st, const Bytes& msg) {
+  StartCapture(pad, st, false);
+  CryptoRecordCapture(st, msg.size() > 1 ? msg[1] : 0, msg.size() > 2 && msg[2] == 1);
+}
 
 void HandleStopRead(Pad& pad, PadState& st, const Bytes&) { StopCapture(pad, st); }
 

@@ -164,6 +164,13 @@ void StopCapture(Pad& pad, PadState& st);
 // encrypts pen data) and the passwords of 0xA7 10 / 11.
 void InitCrypto(PadState& st, const PadConfig& config);
 void CryptoCaptureStarted(PadState& st);
+// A plain capture start (0x82) with its hash algorithm and encrypted-data
+// flag: the pad records the hash of what it sends (object 48); the stop
+// completes it.
+void CryptoRecordCapture(PadState& st, uint8_t algorithm, bool encryptedData);
+void CryptoCaptureStopped(PadState& st);
+// The rate code of pad parameter 41 for a sample rate.
+uint32_t RateCode(uint32_t sampleRate);
 void CryptoPenMessage(PadState& st, Bytes& msg);
 void HandleDevicePassword(Pad& pad, PadState& st, const Bytes& msg, bool secureMode);
 

@@ -497,6 +497,17 @@ class CVXPad {
   // encryption key (kEncryptionKey), read once per open pad; 0 when it has
   // none or it cannot be read, the reason (a public code) in *status.
   int GetKeyLength(int key, int* status);
+  // Leaves a finished content signing (state 5); -133 while one is
+  // prepared or capturing.
+  int ExitContentSigning();
+  int RSASetHash(const uint8_t* hash, int length, int hashAlgo, int options);
+  // The pad's signature (most significant byte first) into *out.
+  int RSASign(std::vector<uint8_t>* out, int hashAlgo, int signMode, int options, const char16_t* password);
+  int RSAGenerateSigningCert(int keyLength, int validity, const char16_t* password);
+  int RSASaveSigningCert(std::vector<uint8_t>* out, int options);
+  int RSASaveSigningCertAsFile(const char16_t* path, int options);
+  int RSAGetEncryptionCertId(std::vector<uint8_t>* out);
+  int RSASetSignPassword(const char16_t* oldPassword, const char16_t* newPassword, int value);
 
  protected:
   std::unique_ptr<TempData> tempData_;
