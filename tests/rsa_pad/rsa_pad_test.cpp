@@ -5,6 +5,8 @@
 #include <openssl/x509.h>
 
 #include <array>
+#include <filesystem>
+#include <iterator>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -242,6 +244,73 @@ TEST_F(RsaPadTest, EncryptionKeyIdentification) {
   std::string id(static_cast<size_t>(size), '\0');
   ASSERT_EQ(VXRSAGetEncryptionCertId(reinterpret_cast<BYTE*>(id.data()), &size), 0);
   EXPECT_EQ(id, "CN=SIM recipient, SNR=01");
+}
+
+}  // namespace
+}  // namespace rsapadtest
+
+namespace rsapadtest {
+namespace {
+
+std::string Hex(const uint8_t* p, size_t n, bool upper) {
+  static const char* digits[] = {"0123456789abcdef", "0123456789ABCDEF"};
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    s += digits[upper][p[i] >> 4];
+    s += digits[upper][p[i] & 0xF];
+  }
+  return s;
+}
+
+// Everything the logs of a run with passwords, the session key, key
+// generation and a signature hold: no password and no AES key, neither as
+// text nor as bytes.
+TEST_F(RsaPadTest, NoKeyOrPasswordInTheLogs) {
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "rsa_pad_logs";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string d = dir.string();
+  const std::u16string wide(d.begin(), d.end());
+  ASSERT_EQ(VXControlSetLogDirectory(wide.c_str(), 1 | 2), 0);
+
+  vxsim::Pad& sim = OpenRsa(false, true);
+  const std::u16string passwords[] = {u"c0ffee5eed", u"5ec2e7f00d", u"0badcafe42"};
+  ASSERT_EQ(VXDeviceSetPassword(u"VXPAD-DEVICE-PASSWORD-T7EKYGRAND", u"", passwords[0].c_str()), 0);
+  ASSERT_EQ(VXDeviceSetPassword(u"VXPAD-SECURE-PASSWORD-JOD6RN7514", u"", passwords[1].c_str()), 0);
+  ASSERT_EQ(VXRSASetSignPassword(u"", passwords[2].c_str(), 3), 0);
+  ASSERT_EQ(VXRSAGenerateSigningCertPw(0, 0, passwords[2].c_str()), 0);
+  std::vector<uint8_t> hash = TestHash();
+  ASSERT_EQ(VXRSASetHash(hash.data(), 32, 1, 0), 0);
+  EXPECT_GT(SignStroke(sim), 0);
+  EXPECT_EQ(Sign().size(), 256u);
+  ASSERT_EQ(VXSignatureSetSecureMode(1), 0);
+  std::array<uint8_t, 32> sessionKey{};
+  sim.WithState([&](vxsim::PadState& st) { sessionKey = st.crypto->sessionKey; });
+  ASSERT_EQ(VXDeviceClose(0), 0);
+  ASSERT_EQ(VXControlSetLogDirectory(nullptr, 0), 0);
+
+  std::string logs;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ifstream f(entry.path(), std::ios::binary);
+    logs.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  ASSERT_NE(logs.find("TolvarinAPICrypto:"), std::string::npos) << "the command layer's crypto lines were logged";
+  ASSERT_NE(logs.find("CVXPad::RSASign()"), std::string::npos);
+  // Any 4 bytes of a secret, as hex (either case) or as bytes.
+  const auto absent = [&](const uint8_t* secret, size_t n, const std::string& what) {
+    for (size_t at = 0; at + 4 <= n; ++at) {
+      EXPECT_EQ(logs.find(Hex(secret + at, 4, false)), std::string::npos) << what;
+      EXPECT_EQ(logs.find(Hex(secret + at, 4, true)), std::string::npos) << what;
+      EXPECT_EQ(logs.find(std::string(secret + at, secret + at + 4)), std::string::npos) << what;
+    }
+  };
+  for (const std::u16string& p : passwords) {
+    const std::string text(p.begin(), p.end());
+    std::array<uint8_t, 5> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(std::stoi(text.substr(2 * i, 2), nullptr, 16));
+    absent(bytes.data(), bytes.size(), text);
+  }
+  absent(sessionKey.data(), sessionKey.size(), "session key");
 }
 
 }  // namespace
