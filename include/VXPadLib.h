@@ -453,9 +453,35 @@ VXPAD_EXPORT(int, VXRSASign, (BYTE* data, int* size, int hashAlgo, int signMode,
 VXPAD_EXPORT(int, VXRSASignPw, (BYTE* data, int* size, int hashAlgo, int signMode, int options, const VXWCHAR* password))
 /* The pad's sign password; `value` below 11. */
 VXPAD_EXPORT(int, VXRSASetSignPassword, (const VXWCHAR* oldPassword, const VXWCHAR* newPassword, int value))
+
+/* ---- RSA family: host-side functions (no pad needed) --------------------- */
+/* Decrypts a pad-encrypted SignData container (format 11) with the
+ * recipient's PKCS#12 (its password may be NULL) into a format-10 container
+ * of the signature's points; `options` as for format 10 (0x1 no
+ * compression, 0x2 points in clear). Two calls: NULL buffer for the size,
+ * then the data. -85 for a container without biometric data (format 10),
+ * -86 when the AES key cannot be unwrapped with that PKCS#12, -3 for a
+ * damaged container or block. */
+VXPAD_EXPORT(int, VXRSADecryptSignData, (BYTE* buffer, int* size, const BYTE* container, int containerSize,
+                                         const BYTE* pkcs12, int pkcs12Size, const VXWCHAR* password, int options))
+/* The extra data of a format-11 container: u32 length and the block's clear
+ * records, then u32 length and its encrypted records when that container
+ * was the last one VXRSADecryptSignData decrypted (else length 0). Each
+ * record: u32 type, u32 length, bytes. NULL buffer: *size gets the size;
+ * with a buffer *size must be at least that (-3). -85 for format 10. */
+VXPAD_EXPORT(int, VXRSAExtractExtraData, (const BYTE* container, int containerSize, BYTE* buffer, int* size))
+/* The picture a pad of model `model` would show for `content` (layout in
+ * the pad protocol notes), on that model's display: options 0, 1, 2 its
+ * SHA-1, SHA-256, SHA-512 hash as the pad computes it, 3 the picture's rows
+ * as the pad keeps them, 4 the picture as a BMP file. `colour`
+ * (0x00BBGGRR) is the background of colour models unless the content asks
+ * for white. Two calls. -3 unknown model or options, -1 no content. */
+VXPAD_EXPORT(int, VXRSACreateHashedImage,
+             (BYTE* buffer, int* size, int model, const BYTE* content, int contentSize, int colour, int options))
+/* The RSASignPasswordLength setting (0 or an odd value up to 31, checked
+ * when a signing key is generated; stored as given). */
 VXPAD_EXPORT(int, VXRSAGetSignPasswordLength, (void))
-VXPAD_API void VXPAD_CALL VXRSASetSignPasswordLength(int length);
-VXPAD_API void VXPAD_CALL VXRSASetSignPasswordLength_stdcall(int length);
+VXPAD_EXPORT(void, VXRSASetSignPasswordLength, (unsigned int length))
 
 #ifdef __cplusplus
 }

@@ -6,7 +6,6 @@
 #include "VXPadLib.h"
 #include "api/frame.h"
 
-using vx::api::Creating;
 using vx::api::CreatingOr;
 using vx::api::Requiring;
 using vx::controller::CVXPad;
@@ -104,15 +103,5 @@ int VXRSASetSignPassword(const VXWCHAR* oldPassword, const VXWCHAR* newPassword,
 int VXRSASetSignPassword_stdcall(const VXWCHAR* oldPassword, const VXWCHAR* newPassword, int value) {
   return VXRSASetSignPassword(oldPassword, newPassword, value);
 }
-
-int VXRSAGetSignPasswordLength(void) {
-  return CreatingOr(kNoController, [](CVXPadLib& pad) { return static_cast<int>(pad.Rsa().signPasswordLength); });
-}
-int VXRSAGetSignPasswordLength_stdcall(void) { return VXRSAGetSignPasswordLength(); }
-
-void VXRSASetSignPasswordLength(int length) {
-  Creating([&](CVXPadLib& pad) { pad.Rsa().signPasswordLength = static_cast<uint32_t>(length); });
-}
-void VXRSASetSignPasswordLength_stdcall(int length) { VXRSASetSignPasswordLength(length); }
 
 }  // extern "C"

@@ -1,6 +1,8 @@
 #include "commands/core_hooks.h"
 
 #include "commands/crypto/crypto_commands.h"
+#include "commands/crypto/puk3.h"
+#include "core/pad_list.h"
 #include "commands/device/device_commands.h"
 #include "commands/display/display_commands.h"
 #include "commands/sensor/sensor_commands.h"
@@ -30,6 +32,8 @@ int ReadPadLogText(int index, uint32_t entry, char* text, size_t size) {
 
 int DrawIdleStore(int index) { return APIDrawStoredImage(index, 0, 0, 0, 0, nullptr); }
 
+int StartKeyThread(int index) { return CreateRSAGenPUK3Thread(vx::core::GetPadDesk(index)); }
+
 int LeaveContentSigning(int index) {
   RsaCall call;
   call.value[0] = csfn::kLeave;
@@ -49,6 +53,7 @@ void InstallCoreCommandHooks() {
   hooks.readpadlogtext = &ReadPadLogText;
   hooks.drawidlestore = &DrawIdleStore;
   hooks.leavecontentsigning = &LeaveContentSigning;
+  hooks.startkeythread = &StartKeyThread;
   vx::core::SetPadCommandHooks(hooks);
 }
 

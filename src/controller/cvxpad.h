@@ -509,6 +509,28 @@ class CVXPad {
   int RSAGetEncryptionCertId(std::vector<uint8_t>* out);
   int RSASetSignPassword(const char16_t* oldPassword, const char16_t* newPassword, int value);
 
+  // Host-side operations; they need no pad (rsa/rsa_decrypt.cpp,
+  // rsa/hashed_image.cpp, rsa/sign_password.cpp).
+
+  // A format-11 container decrypted with the recipient's PKCS#12 (password
+  // UTF-16, may be null) into a format-10 container of its points (`options`
+  // as for format 10: 0x1 no compression, 0x2 points in clear). The extra
+  // data is kept for RSAExtractExtraData. -185 (-85) without biometric data,
+  // -186 (-86) when the AES key cannot be unwrapped.
+  int RSADecryptSignData(std::vector<uint8_t>* out, std::span<const uint8_t> container,
+                         std::span<const uint8_t> pkcs12, const char16_t* password, int options);
+  // The extra data records of a format-11 container: its clear records, and
+  // the encrypted ones when the same container was decrypted last.
+  int RSAExtractExtraData(std::vector<uint8_t>* out, std::span<const uint8_t> container);
+  // The image a pad of `model` would show for `content` (layout in
+  // docs/pad-protocol.md), hashed or as it is (options).
+  int RSACreateHashedImage(std::vector<uint8_t>* out, int model, std::span<const uint8_t> content,
+                           uint32_t colour, int options);
+  // The RSASignPasswordLength setting, stored as given (checked when a key
+  // is generated).
+  int RSAGetSignPasswordLength();
+  void RSASetSignPasswordLength(uint32_t length);
+
  protected:
   std::unique_ptr<TempData> tempData_;
   std::u16string softwareName_;

@@ -258,6 +258,11 @@ int APIOpenPad(int index, const void* params) {
     // cryptography fetches the pad's session key at its first AES use.
     if (NeedsPlainAes(pad)) p.aesmode = 1;
     StoreOpenParams(pad, p);
+    if (p.aesmode != 1 && cmd->startkeythread) {
+      if (const int ret = cmd->startkeythread(index); ret != 0) {
+        return Fail("TolvarinAPIMain: APIOpenPad() returns because CreateRSAGenPUK3Thread() returned", ret);
+      }
+    }
   }
 
   pad->open.suppressdisconnect.store(0);

@@ -26,6 +26,8 @@ struct PadCommandHooks {
   // The pad cryptography's function 19 at open: the pad leaves a content
   // signing an earlier application may have left it in.
   int (*leavecontentsigning)(int index) = nullptr;
+  // Starts the key thread of the AES key exchange (aesmodes 2 and 3).
+  int (*startkeythread)(int index) = nullptr;
 };
 
 void SetPadCommandHooks(const PadCommandHooks& hooks);

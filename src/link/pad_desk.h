@@ -8,6 +8,7 @@
 #include "link/capture_slot.h"
 #include "link/dazize_msg.h"
 #include "link/msg_ring.h"
+#include "link/crypto_record.h"
 #include "link/point_cipher.h"
 #include "platform/event.h"
 #include "platform/private_heap.h"
@@ -258,6 +259,9 @@ struct CryptoState {
   void* key = nullptr;              // owned by the pad cryptography code
   void* cert = nullptr;
   void* hash = nullptr;
+  // The cryptography commands' record; made by them on first use. Declared
+  // before the key-generation thread, which is stopped first.
+  std::unique_ptr<CryptoRecord> record;
   platform::Thread keygenthread;
   platform::Event keygenstop{platform::Event::Mode::kManualReset};
   std::unique_ptr<PointCipher> pointcipher;  // guarded by link.capturelock

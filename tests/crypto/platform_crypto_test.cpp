@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 
 #include "platform/crypto/aes.h"
 #include "platform/crypto/certificate.h"
+#include "platform/crypto/key_store.h"
 #include "platform/crypto/pkcs12.h"
 #include "platform/crypto/random.h"
 #include "platform/crypto/rsa_key.h"
@@ -15,7 +17,8 @@ namespace {
 
 std::vector<uint8_t> Hex(const std::string& text) {
   std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < text.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -119,14 +122,20 @@ TEST(PlatformCertificate, SelfSignedCarriesNameSerialValidityAndUsage) {
   EXPECT_TRUE(parsed->PublicKey()->SamePublicKey(*key));
   EXPECT_FALSE(crypto::Certificate::Parse(std::vector<uint8_t>{1, 2, 3}));
 
-  // A stand-in keeps the identity but carries another key.
+  // A stand-in: the host's certificate with the identity and key of another.
   auto hostKey = crypto::RsaKey::Generate(1024);
-  auto standIn = crypto::Certificate::CreateStandIn(*cert, *hostKey, *hostKey);
+  crypto::SelfSignedRequest hostRequest = request;
+  hostRequest.commonName = "Host";
+  hostRequest.serial = {0x55};
+  auto hostCert = crypto::Certificate::CreateSelfSigned(*hostKey, hostRequest);
+  ASSERT_TRUE(hostCert);
+  auto standIn = crypto::Certificate::CreateStandIn(*hostCert, *cert, *hostKey);
   ASSERT_TRUE(standIn);
   EXPECT_EQ(standIn->SubjectDer(), cert->SubjectDer());
   EXPECT_EQ(standIn->IssuerDer(), cert->IssuerDer());
   EXPECT_EQ(standIn->SerialNumber(), cert->SerialNumber());
-  EXPECT_TRUE(standIn->PublicKey()->SamePublicKey(*hostKey));
+  EXPECT_TRUE(standIn->PublicKey()->SamePublicKey(*key));
+  EXPECT_FALSE(standIn->SelfSigned()) << "signed by the host key, not by its own";
 }
 
 TEST(PlatformPkcs12, ExportImportNeedsThePassword) {
@@ -154,4 +163,37 @@ TEST(PlatformRandom, FillsBuffers) {
   ASSERT_TRUE(crypto::RandomBytes(a.data(), a.size()));
   ASSERT_TRUE(crypto::RandomBytes(b.data(), b.size()));
   EXPECT_NE(a, b);
+}
+
+TEST(PlatformKeyStore, KeepsKeysPrivateAndIgnoresFilesOthersCouldRead) {
+  char pattern[] = "/tmp/vxkeystore-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path root = pattern;
+  crypto::KeyStore store(root / "a" / "keys");
+  auto key = crypto::RsaKey::Generate(1024);
+  ASSERT_TRUE(key);
+  EXPECT_FALSE(store.Load("signing-1024"));
+  ASSERT_TRUE(store.Save("signing-1024", *key));
+  auto loaded = store.Load("signing-1024");
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(loaded->SamePublicKey(*key));
+  EXPECT_TRUE(loaded->HasPrivateKey());
+  const auto file = root / "a" / "keys" / "signing-1024.key";
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(std::filesystem::status(root / "a" / "keys").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  // A file others may read is not taken (and a new Save replaces it).
+  std::filesystem::permissions(file, std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  EXPECT_FALSE(store.Load("signing-1024"));
+  ASSERT_TRUE(store.Save("signing-1024", *key));
+  EXPECT_TRUE(store.Load("signing-1024"));
+  // Names cannot leave the directory.
+  EXPECT_FALSE(store.Save("../escape", *key));
+  EXPECT_FALSE(store.Load("../keys/signing-1024"));
+  // A public key is no private key to keep.
+  auto pub = crypto::RsaKey::FromPublicNumbers(key->Modulus(), key->PublicExponent());
+  EXPECT_FALSE(store.Save("public", *pub));
+  std::filesystem::remove_all(root);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +14,8 @@
 #include "commands/command_status.h"
 #include "commands/crypto/aes_state.h"
 #include "commands/crypto/crypto_objects.h"
+#include "commands/crypto/pad_crypto.h"
+#include "commands/crypto/puk3.h"
 #include "commands/msg_bytes.h"
 #include "link/pad_comm.h"
 #include "link/pad_desk.h"
@@ -26,7 +30,8 @@ namespace vx::commands {
 namespace {
 
 using vx::link::FwAtLeast;
-constexpr uint32_t kBigKeys = 0x2000;
+// The PUK3 key is made while the pad opens; the first AES use waits for it.
+constexpr int kPuk3WaitMs = 20000;
 constexpr size_t kSessionKeyBytes = 32;
 
 // Everything AES of one open pad. It is the pad's point cipher, so the link
@@ -43,7 +48,6 @@ class PadAesSession final : public vx::link::PointCipher {
   }
   void Reset() override { aes.vector.fill(0); }
 
-  std::optional<platform::crypto::RsaKey> exchangeKey;
   std::array<uint8_t, kSessionKeyBytes> sessionKey{};
   bool haveSessionKey = false;
   AesState aes;
@@ -59,24 +63,51 @@ PadAesSession* SessionLocked(PadDesk* pad) {
   return session;
 }
 
-// Fetches the pad's session key: the host's exchange key goes to object 33,
-// the key comes back wrapped for it in object 34.
+// Waits for the PUK3 key of the key thread (started now when the open did
+// not start it); 0 and the key's state, or -19.
+int WaitForPuk3(PadDesk* pad, std::shared_ptr<Puk3State>* out) {
+  PadCrypto* record = CryptoOf(pad);
+  if (!record) return kStatusNullPointer;
+  std::shared_ptr<Puk3State> state = record->puk3;
+  if (PUK3Status(pad) == 0) {
+    if (const int s = CreateRSAGenPUK3Thread(pad); s != kStatusOk) return s;
+  }
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPuk3WaitMs);
+  for (;;) {
+    {
+      std::lock_guard guard(state->lock);
+      if (state->status == kPuk3Ready && state->key) break;
+      if (state->status == kPuk3Failed || state->status == kPuk3Skip) return kStatusSystemResource;
+    }
+    if (std::chrono::steady_clock::now() > limit) return kStatusSystemResource;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  *out = std::move(state);
+  return kStatusOk;
+}
+
+// Fetches the pad's session key: the PUK3 key's public part goes to object
+// 33, the key comes back wrapped for it in object 34.
 int FetchSessionKey(PadDesk* pad) {
   constexpr std::string_view kName = "RSAWritePUK3";
-  std::optional<platform::crypto::RsaKey> key;
   {
     std::lock_guard guard(pad->link.capturelock);
     PadAesSession* s = SessionLocked(pad);
     if (s->haveSessionKey) return kStatusOk;
   }
   CryptoLogBegins(kName);
-  const int bits = (pad->info.capabilities & kBigKeys) ? 2048 : 1024;
-  key = platform::crypto::RsaKey::Generate(bits);
-  if (!key) {
-    CommandLog("TolvarinAPICrypto: RSAWritePUK3() returns -19 because the exchange key could not be made");
-    return kStatusSystemResource;
+  std::shared_ptr<Puk3State> puk3;
+  if (const int s = WaitForPuk3(pad, &puk3); s != kStatusOk) {
+    CommandLog("TolvarinAPICrypto: RSAWritePUK3() returns because the PUK3 key is missing:", s);
+    return s;
   }
-  std::vector<uint8_t> modulus = key->Modulus();
+  std::vector<uint8_t> modulus;
+  int bits = 0;
+  {
+    std::lock_guard guard(puk3->lock);
+    modulus = puk3->key->Modulus();
+    bits = puk3->key->Bits();
+  }
   std::reverse(modulus.begin(), modulus.end());
   modulus.resize(static_cast<size_t>(bits / 8), 0);
   if (const int s = RSAWriteNumber(pad, rsaobj::kExchangeKey, modulus.data(), static_cast<uint32_t>(modulus.size()));
@@ -90,7 +121,12 @@ int FetchSessionKey(PadDesk* pad) {
   }
   std::reverse(wrapped.begin(), wrapped.end());
   std::vector<uint8_t> clear;
-  if (!key->DecryptPkcs1(wrapped, &clear) || clear.size() != kSessionKeyBytes) {
+  bool unwrapped = false;
+  {
+    std::lock_guard guard(puk3->lock);
+    unwrapped = puk3->key && puk3->key->DecryptPkcs1(wrapped, &clear);
+  }
+  if (!unwrapped || clear.size() != kSessionKeyBytes) {
     platform::SecureWipe(clear.data(), clear.size());
     CommandLog("TolvarinAPICrypto: RSAWritePUK3() returns -20 because the session key does not unwrap");
     return kStatusProtocol;
@@ -100,7 +136,6 @@ int FetchSessionKey(PadDesk* pad) {
     PadAesSession* s = SessionLocked(pad);
     std::copy(clear.begin(), clear.end(), s->sessionKey.begin());
     s->haveSessionKey = true;
-    s->exchangeKey = std::move(key);
   }
   platform::SecureWipe(clear.data(), clear.size());
   return CryptoLogReturns(kName, kStatusOk);

@@ -1,25 +1,39 @@
+#include "commands/crypto/crypto_log.h"
+
 #include <string>
 
 #include "commands/command_log.h"
-#include "commands/crypto/crypto_objects.h"
-#include "link/pad_model.h"
 
 namespace vx::commands {
-
 namespace {
-constexpr std::string_view kCryptoTag = "TolvarinAPICrypto: ";
+
+std::string Line(std::string_view text) {
+  std::string line(kCryptoTag);
+  line += text;
+  return line;
 }
 
-void CryptoLogBegins(std::string_view name) {
-  if (!CommandLogEnabled()) return;
-  CommandLog(std::string(kCryptoTag) + std::string(name) + "() begins");
+}  // namespace
+
+void CryptoLogBegins(std::string_view function) {
+  if (CommandLogEnabled()) CommandLog(Line(std::string(function) + "() begins"));
 }
 
-int CryptoLogReturns(std::string_view name, int status) {
-  if (CommandLogEnabled()) CommandLog(std::string(kCryptoTag) + std::string(name) + "() returns", status);
+int CryptoLogReturns(std::string_view function, int status) {
+  if (CommandLogEnabled()) CommandLog(Line(std::string(function) + "() returns"), status);
   return status;
 }
 
-uint32_t CryptoWait(const PadDesk* pad) { return vx::link::IsBryla(pad) ? 10000 : 2000; }
+void CryptoLog(std::string_view text) {
+  if (CommandLogEnabled()) CommandLog(Line(text));
+}
+
+void CryptoLog(std::string_view text, long long value) {
+  if (CommandLogEnabled()) CommandLog(Line(text), value);
+}
+
+void CryptoLogHex(std::string_view text, unsigned long long value) {
+  if (CommandLogEnabled()) CommandLogHex(Line(text), value);
+}
 
 }  // namespace vx::commands

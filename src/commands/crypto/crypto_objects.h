@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/crypto/crypto_log.h"
+
 struct PadDesk;
 
 // The pad's numbered objects (keys, hashes, files, key BLOBs), moved in
@@ -70,10 +72,6 @@ int RsaPadCommand(PadDesk* pad, std::string_view name, uint32_t selector, const 
 // make the pad compute with its keys.
 uint32_t CryptoWait(const PadDesk* pad);
 inline constexpr uint32_t kKeyWorkWaitMs = 30000;
-
-// "TolvarinAPICrypto: <name>() begins" / "... returns <status>".
-void CryptoLogBegins(std::string_view name);
-int CryptoLogReturns(std::string_view name, int status);
 
 // Checks the running hash of capture slot `slot` (digest bytes in reverse
 // order) against what the pad recorded. 0 when they agree or when there is

@@ -91,6 +91,8 @@ int WritePrefixed(PadDesk* pad, std::string_view name, uint32_t object, const ui
 
 }  // namespace
 
+uint32_t CryptoWait(const PadDesk* pad) { return vx::link::IsBryla(pad) ? 10000 : 2000; }
+
 uint32_t NumberBytes(const PadDesk* pad) { return (pad->info.capabilities & kBigKeys) ? 512 : 256; }
 
 int RSAReadNumber(PadDesk* pad, uint32_t object, uint8_t* out, uint32_t size) {

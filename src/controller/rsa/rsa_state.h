@@ -24,6 +24,10 @@ inline constexpr int kContentSigningCapturing2 = 4; // capture started from stat
 inline constexpr int kContentSigningStopped = 5;
 inline constexpr int kContentSigningLeft = 6;
 
+// Controller codes of the RSA functions (public code - 100).
+inline constexpr int kCtlNoBioData = -185;          // the container holds no biometric data
+inline constexpr int kCtlAesKeyNotDecryptable = -186;  // the AES key cannot be unwrapped with that key
+
 // Keys of the pad whose lengths are cached.
 inline constexpr int kSigningKey = 0;
 inline constexpr int kEncryptionKey = 1;

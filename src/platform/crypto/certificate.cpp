@@ -118,12 +118,17 @@ std::optional<Certificate> Certificate::CreateSelfSigned(const RsaKey& key, cons
   return NativeAccess::WrapCert(std::move(cert));
 }
 
-std::optional<Certificate> Certificate::CreateStandIn(const Certificate& identity, const RsaKey& publicKey,
+std::optional<Certificate> Certificate::CreateStandIn(const Certificate& base, const Certificate& identity,
                                                       const RsaKey& signer) {
-  X509* source = NativeCert(identity);
-  if (!source || !publicKey.Valid() || !signer.HasPrivateKey()) return std::nullopt;
+  X509* source = NativeCert(base);
+  X509* id = NativeCert(identity);
+  EVP_PKEY* idKey = id ? X509_get0_pubkey(id) : nullptr;
+  if (!source || !idKey || !signer.HasPrivateKey()) return std::nullopt;
   X509Ptr cert(X509_dup(source));
-  if (!cert || X509_set_pubkey(cert.get(), NativeKey(publicKey)) != 1) return std::nullopt;
+  if (!cert || X509_set_subject_name(cert.get(), X509_get_subject_name(id)) != 1 ||
+      X509_set_issuer_name(cert.get(), X509_get_issuer_name(id)) != 1 ||
+      X509_set_serialNumber(cert.get(), X509_get_serialNumber(id)) != 1 || X509_set_pubkey(cert.get(), idKey) != 1)
+    return std::nullopt;
   if (X509_sign(cert.get(), NativeKey(signer), EVP_sha256()) <= 0) return std::nullopt;
   return NativeAccess::WrapCert(std::move(cert));
 }

@@ -43,10 +43,10 @@ class Certificate {
   static std::optional<Certificate> Parse(std::span<const uint8_t> data);
   // A certificate signed by its own key (the key must hold the private part).
   static std::optional<Certificate> CreateSelfSigned(const RsaKey& key, const SelfSignedRequest& request);
-  // A copy of `identity` (subject, issuer, serial, validity, extensions)
-  // carrying `publicKey` and signed with `signer`: the host stand-in for a
-  // certificate whose private key stays in a pad.
-  static std::optional<Certificate> CreateStandIn(const Certificate& identity, const RsaKey& publicKey,
+  // A copy of `base` that carries the subject, issuer, serial number and
+  // public key of `identity`, signed again with `signer`: the host stand-in
+  // for a certificate whose private key stays in a pad.
+  static std::optional<Certificate> CreateStandIn(const Certificate& base, const Certificate& identity,
                                                   const RsaKey& signer);
   std::optional<Certificate> Copy() const;
 
