@@ -448,7 +448,9 @@ VXPAD_EXPORT(int, VXRSAGetEncryptionCertId, (BYTE* data, int* size))
  * options 0x2 hashes `length` bytes of data instead. -12 while capturing. */
 VXPAD_EXPORT(int, VXRSASetHash, (const BYTE* hash, int length, int hashAlgo, int options))
 /* The pad's PKCS#1 signature of the document hash (signMode 0), most
- * significant byte first; -90 without a hash. Two calls. */
+ * significant byte first; options 0x2: a PKCS#7 signed message (DER) of the
+ * document hash (detached content, in its usual byte order) for the pad's
+ * certificate. -90 without a hash. Two calls. */
 VXPAD_EXPORT(int, VXRSASign, (BYTE* data, int* size, int hashAlgo, int signMode, int options))
 VXPAD_EXPORT(int, VXRSASignPw, (BYTE* data, int* size, int hashAlgo, int signMode, int options, const VXWCHAR* password))
 /* The pad's sign password; `value` below 11. */

@@ -140,6 +140,38 @@ TEST_F(RsaPadTest, PadSignsTheDocumentHash) {
   EXPECT_TRUE(Verifies(cert.get(), digest, Sign()));
 }
 
+// A PKCS#7 message of the document hash, signed by the pad: openssl finds
+// the pad's certificate as its signer and checks the signature with it.
+TEST_F(RsaPadTest, Pkcs7MessageVerifiesAgainstThePadCertificate) {
+  vxsim::Pad& sim = OpenRsa();
+  std::vector<uint8_t> hash = TestHash();
+  ASSERT_EQ(VXRSASetHash(hash.data(), 32, 1, 0x1), 0);
+  EXPECT_GT(SignStroke(sim), 0);
+  int size = 0;
+  ASSERT_EQ(VXRSASign(nullptr, &size, 1, 0, 0x2), 0);
+  std::vector<uint8_t> message(static_cast<size_t>(size));
+  ASSERT_EQ(VXRSASign(message.data(), &size, 1, 0, 0x2), 0);
+
+  const std::string dir = ::testing::TempDir();
+  const auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+    return dir + "/" + name;
+  };
+  const std::string msg = write("sign.p7", message);
+  const std::string content = write("hash.bin", hash);
+  const std::string cert = write("pad.der", Certificate());
+  ASSERT_EQ(Shell("openssl x509 -inform DER -in '" + cert + "' -out '" + cert + ".pem' && echo ok"), "ok\n");
+  const std::string verify = "openssl cms -verify -binary -inform DER -in '" + msg + "' -content '";
+  const std::string signer = "' -noverify -nointern -certfile '" + cert + ".pem' -out /dev/null 2>&1";
+  EXPECT_NE(Shell(verify + content + signer).find("Verification successful"), std::string::npos)
+      << Shell(verify + content + signer);
+  std::vector<uint8_t> other = hash;
+  other[5] ^= 1;
+  const std::string otherContent = write("other.bin", other);
+  EXPECT_EQ(Shell(verify + otherContent + signer).find("Verification successful"), std::string::npos);
+}
+
 TEST_F(RsaPadTest, HashRules) {
   vxsim::Pad& sim = OpenRsa();
   std::vector<uint8_t> hash = TestHash();

@@ -34,7 +34,10 @@ inline constexpr int kEncryptionKeyLength = 17; // out: 4 bytes, bits
 inline constexpr int kReadCert1 = 18;
 inline constexpr int kContentSigning = 19;  // value[0] sub-function, value[1..] its arguments
 inline constexpr int kReadKeyOrigin = 20;   // out: 4 bytes (long value 41)
-inline constexpr int kDevicePassword = 23;  // value[0] 0 device, 1 secure mode; password, newPassword
+inline constexpr int kDevicePassword = 23;
+inline constexpr int kSignPkcs7 = 24;       // value[0] hash algorithm (1 SHA-1, 2 SHA-256, 3 SHA-512),
+                                            // in: the content; out: the PKCS#7 signed message (detached)
+inline constexpr int kSignPkcs7Built = 30;  // as 24  // value[0] 0 device, 1 secure mode; password, newPassword
 inline constexpr int kRawMessage = 25;      // in: the message; out: the answer
 inline constexpr int kWriteLongValue = 26;  // value[0]
 inline constexpr int kSignPassword = 28;    // value[0] below 11; password, newPassword

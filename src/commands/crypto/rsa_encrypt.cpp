@@ -6,6 +6,10 @@
 #include "commands/command_log.h"
 #include "commands/command_status.h"
 #include "commands/crypto/aes_exchange.h"
+#include "commands/crypto/calc_hash.h"
+#include "commands/crypto/cert_chain.h"
+#include "commands/crypto/sign_message.h"
+#include "platform/crypto/certificate.h"
 #include "commands/crypto/crypto_commands.h"
 #include "commands/crypto/crypto_objects.h"
 #include "commands/device/device_commands.h"
@@ -26,6 +30,14 @@ constexpr size_t kBlock = 16;
 constexpr size_t kValidityBytes = 24;
 constexpr int kFactorySetPassword = 18;
 constexpr int kFactoryCheckPassword = 19;
+// The pad's hash codes for the hash algorithms 1 (SHA-1), 2, 3.
+constexpr int kPadHashCode[] = {0, 3, 2, 1};
+
+// The public key length in bytes of a DER certificate, 0 when unknown.
+size_t KeyBytesOf(const std::vector<uint8_t>& der) {
+  auto c = platform::crypto::Certificate::Parse(der);
+  return c ? static_cast<size_t>((c->KeyBits() + 7) / 8) : 0;
+}
 
 std::vector<uint8_t> U32Bytes(uint32_t v) {
   return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
@@ -126,6 +138,43 @@ int SignGivenHash(PadDesk* pad, RsaCall* call) {
   });
   if (status != kStatusOk) return status;
   return SignOnPad(pad, rsafn::kSignGivenHash, call);
+}
+
+// Codes 24 and 30: a PKCS#7 signed message of `in` (detached) whose
+// signature the pad makes: the host builds the message for the pad's
+// certificate, the pad signs the digest of its authenticated attributes.
+int SignPkcs7(PadDesk* pad, RsaCall* call) {
+  const int algorithm = call->value[0];  // 1 SHA-1, 2 SHA-256, 3 SHA-512
+  if (!call->in || call->inSize == 0) return kStatusNullPointer;
+  if (algorithm < kHashSha1 || algorithm > kHashSha512) return kStatusInvalidArgument;
+  std::vector<uint8_t> cert;
+  if (const int s = RSAReadFile(pad, 3, &cert); s != kStatusOk) return s;
+  if (const int s = CreateCertChain(pad, cert.data(), static_cast<uint32_t>(cert.size())); s != kStatusOk) return s;
+  if (const int s = CheckCertChain(pad); s != kStatusOk) return s;
+  SignMessageParams params;
+  params.hashAlgorithm = algorithm;
+  params.content = std::span<const uint8_t>(call->in, call->inSize);
+  if (const int s = CreatePkcs7(pad, params); s != kStatusOk) return s;
+  std::vector<uint8_t> attributes, digest;
+  if (const int s = GetAuthenticatedAttributes(pad, &attributes); s != kStatusOk) return s;
+  if (const int s = CalcHash(algorithm, attributes.data(), static_cast<uint32_t>(attributes.size()), &digest);
+      s != kStatusOk)
+    return s;
+  std::vector<uint8_t> signature;
+  RsaCall sign;
+  sign.value[0] = kPadHashCode[algorithm];
+  sign.in = digest.data();
+  sign.inSize = digest.size();
+  sign.out = &signature;
+  if (const int s = SignGivenHash(pad, &sign); s != kStatusOk) return s;
+  // The pad's number order (least significant byte first), as long as the key.
+  std::reverse(signature.begin(), signature.end());
+  const size_t keyBytes = cert.empty() ? signature.size() : KeyBytesOf(cert);
+  if (keyBytes > 0 && keyBytes < signature.size()) signature.erase(signature.begin(), signature.end() - keyBytes);
+  if (const int s = WriteSignature(pad, signature); s != kStatusOk) return s;
+  std::vector<uint8_t> message;
+  if (const int s = CreateSignedMessage(pad, &message); s != kStatusOk) return s;
+  return SetOut(call, std::move(message));
 }
 
 int WrappedAesKey(PadDesk* pad, RsaCall* call) {
@@ -240,6 +289,8 @@ int Dispatch(PadDesk* pad, int padIndex, int code, RsaCall* call) {
     case rsafn::kWriteLongValue:
       return RSAWriteLongValue(pad, rsaobj::kEncryptionFlags, static_cast<uint32_t>(call->value[0]));
     case rsafn::kSignPassword: return SignPassword(pad, call);
+    case rsafn::kSignPkcs7:
+    case rsafn::kSignPkcs7Built: return SignPkcs7(pad, call);
     case 27: return kStatusInvalidArgument;
     default: return NotBuilt(code);
   }

@@ -16,6 +16,8 @@ constexpr uint32_t kDescriptorHashSigning = 0x100;
 // The pad's hash codes for nHashAlgo 0 (SHA-1), 1 (SHA-256), 2 (SHA-512).
 constexpr int kPadHashCode[] = {3, 2, 1};
 constexpr int kModeDocumentHash = 0;
+constexpr int kOptionPkcs7 = 0x2;       // the signature as a PKCS#7 signed message
+constexpr int kOptionPkcs7Built = 0x4;  // ... built by the encoder (function 30)
 }  // namespace
 
 int CVXPad::RSASign(std::vector<uint8_t>* out, int hashAlgo, int signMode, int options, const char16_t* password) {
@@ -32,12 +34,29 @@ int CVXPad::RSASign(std::vector<uint8_t>* out, int hashAlgo, int signMode, int o
   if (state != kContentSigningNone && state != kContentSigningStopped) return scope.Return(kCtlContentSigningBusy);
   // Signing in content signing, under a pad password, the other modes and
   // PKCS#7 output are not offered by this build: refused, and said so.
-  if (state != kContentSigningNone || signMode != kModeDocumentHash || password != nullptr || options != 0) {
-    LogReturn(signMode, scope.Name(), "this build signs only the document hash (sign mode 0) without options:", 0);
+  const bool pkcs7 = (options & kOptionPkcs7) != 0;
+  if (state != kContentSigningNone || signMode != kModeDocumentHash || password != nullptr ||
+      (options & ~(kOptionPkcs7 | kOptionPkcs7Built)) != 0) {
+    LogReturn(signMode, scope.Name(), "this build signs only the document hash (sign mode 0) without a password:", 0);
     return scope.Return(kCtlNotSupported);
   }
   if ((openRecord_->capabilities & kDescriptorHashSigning) == 0) return scope.Return(kCtlNotSupported);
   if (rsa_.pendingHash.Empty()) return scope.Return(kCtlNoHash1);
+  if (pkcs7) {
+    // A PKCS#7 signed message of the document hash (detached), signed by
+    // the pad.
+    std::vector<uint8_t> content = rsa_.pendingHash.bytes;
+    commands::RsaCall call;
+    call.value[0] = hashAlgo + 1;
+    call.in = content.data();
+    call.inSize = content.size();
+    call.out = out;
+    const int code = (options & kOptionPkcs7Built) ? commands::rsafn::kSignPkcs7Built : commands::rsafn::kSignPkcs7;
+    if (const int status = commands::APIRSAEncrypt(openIndex_, code, &call))
+      return scope.Return(ToControllerStatus(status));
+    rsa_.pendingHash.used = true;
+    return scope.Return(kOk);
+  }
   commands::RsaCall call;
   call.value[0] = kPadHashCode[hashAlgo];
   std::vector<uint8_t> signature;
