@@ -1,7 +1,7 @@
 #include "commands/core_hooks.h"
 
 #include "commands/crypto/crypto_commands.h"
-#include "commands/crypto/puk3.h"
+#include "commands/crypto/aes_exchange.h"
 #include "core/pad_list.h"
 #include "commands/device/device_commands.h"
 #include "commands/display/display_commands.h"
@@ -32,7 +32,7 @@ int ReadPadLogText(int index, uint32_t entry, char* text, size_t size) {
 
 int DrawIdleStore(int index) { return APIDrawStoredImage(index, 0, 0, 0, 0, nullptr); }
 
-int StartKeyThread(int index) { return CreateRSAGenPUK3Thread(vx::core::GetPadDesk(index)); }
+int StartKeyThread(int index) { return StartPuk3Thread(vx::core::GetPadDesk(index)); }
 
 int LeaveContentSigning(int index) {
   RsaCall call;

@@ -70,7 +70,7 @@ int WaitForPuk3(PadDesk* pad, std::shared_ptr<Puk3State>* out) {
   if (!record) return kStatusNullPointer;
   std::shared_ptr<Puk3State> state = record->puk3;
   if (PUK3Status(pad) == 0) {
-    if (const int s = CreateRSAGenPUK3Thread(pad); s != kStatusOk) return s;
+    if (const int s = StartPuk3Thread(pad); s != kStatusOk) return s;
   }
   const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPuk3WaitMs);
   for (;;) {
@@ -144,6 +144,15 @@ int FetchSessionKey(PadDesk* pad) {
 uint32_t Wait(const PadDesk* pad) { return CryptoWait(pad); }
 
 }  // namespace
+
+int StartPuk3Thread(PadDesk* pad) {
+  // Marked as under way before the thread runs, so that a first AES use
+  // right after the open waits for this key instead of starting another.
+  SetPUK3Status(pad, kPuk3Generating);
+  const int status = CreateRSAGenPUK3Thread(pad);
+  if (status != kStatusOk) SetPUK3Status(pad, kPuk3Failed);
+  return status;
+}
 
 bool NeedsVectorExchange(const PadDesk* pad) {
   using namespace vx::link;

@@ -29,6 +29,9 @@ int AesDecryptChained(PadDesk* pad, uint8_t* data, size_t size);
 // object 19); `size` a multiple of 16.
 int AesEncryptBlocks(PadDesk* pad, uint8_t* data, size_t size);
 
+// Starts the PUK3 key thread (at open with aesmodes 2 and 3).
+int StartPuk3Thread(PadDesk* pad);
+
 // Firmware whose CBC vector is reset only by a capture start.
 bool NeedsVectorExchange(const PadDesk* pad);
 
