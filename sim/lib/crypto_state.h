@@ -3,6 +3,8 @@
 // the pad's mutex.
 #pragma once
 
+#include <openssl/crypto.h>
+
 #include <array>
 #include <map>
 #include <string>
@@ -33,6 +35,8 @@ struct CryptoPad {
   bool haveSession = false;
   AesChain chain;               // the working key and its vector
 
+  std::array<uint8_t, 32> bioKey{};  // the AES key of the last capture's biometric data
+  bool haveBioKey = false;
   std::array<uint8_t, 64> hash19{};
   Bytes result23;
   std::array<uint8_t, 16> devicePassword{}, securePassword{}, signPassword{};
@@ -50,7 +54,11 @@ struct CryptoPad {
     securePassword.fill(0xFF);
     signPassword.fill(0xFF);
   }
-  ~CryptoPad() { chain.Forget(); }
+  ~CryptoPad() {
+    chain.Forget();
+    OPENSSL_cleanse(bioKey.data(), bioKey.size());
+    OPENSSL_cleanse(sessionKey.data(), sessionKey.size());
+  }
 };
 
 }  // namespace vxsim

@@ -388,8 +388,10 @@ void Command(Pad& pad, PadState& st, const Bytes& msg, uint32_t c) {
       Sign(pad, st, code, static_cast<int>(GetU32(msg, 5)));
       break;
     case 13: {
-      if (!k.encryptionKey || !k.haveSession) return Refuse(pad, kNoKey);
-      const Bytes wrapped = RsaEncrypt(k.encryptionKey.get(), Bytes(k.sessionKey.begin(), k.sessionKey.end()));
+      // The key of the last capture's biometric data, reversed, wrapped
+      // for the encryption key.
+      if (!k.encryptionKey || !k.haveBioKey) return Refuse(pad, kNoKey);
+      const Bytes wrapped = RsaEncrypt(k.encryptionKey.get(), Bytes(k.bioKey.rbegin(), k.bioKey.rend()));
       if (wrapped.empty()) return Refuse(pad, kBadArgument);
       k.result23 = Le(wrapped, k.numberSize);
       pad.Ack();
@@ -512,6 +514,7 @@ void CryptoCaptureStarted(PadState& st) {
   st.crypto->chain.ResetVector();
   st.crypto->captureData.clear();
   st.crypto->slotHashCode = 0;
+  st.crypto->haveBioKey = RandomFill(st.crypto->bioKey.data(), st.crypto->bioKey.size());
 }
 
 void CryptoRecordCapture(PadState& st, uint8_t algorithm, bool encryptedData) {
