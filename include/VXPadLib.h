@@ -443,6 +443,36 @@ VXPAD_EXPORT(int, VXSensorSetPenScrollingEnabled, (BOOL enable))
 VXPAD_EXPORT(int, VXSensorStartTimer, (int firstTimeout, int secondTimeout, int options))
 VXPAD_EXPORT(int, VXSensorStopTimer, (void))
 
+/* ---- RSA family: the pad's keys and signatures ------------------------- */
+/* Passwords are hexadecimal texts of at most 32 digits (16 bytes). */
+/* A new signing key of `keyLength` bits (0 keeps the key; a negative length
+ * keeps a key of that length the pad made itself) and a self-signed
+ * certificate valid for `validity` months from today (0: until
+ * 2049-12-31, as is any later end). -3 for other lengths (1024 and 2048, or
+ * multiples of 8 from 1024 on pads with 4096-bit keys), -98 for a sign
+ * password length the pad cannot take. */
+VXPAD_EXPORT(int, VXRSAGenerateSigningCert, (int keyLength, int validity))
+VXPAD_EXPORT(int, VXRSAGenerateSigningCertPw, (int keyLength, int validity, const VXWCHAR* password))
+/* The pad's signing certificate (DER); options 0x1: the issuer's
+ * certificate the pad holds. Two calls. */
+VXPAD_EXPORT(int, VXRSASaveSigningCertAsStream, (BYTE* data, int* size, int options))
+VXPAD_EXPORT(int, VXRSASaveSigningCertAsFile, (const VXWCHAR* path, int options))
+/* The identification string of the pad's encryption key. Two calls. */
+VXPAD_EXPORT(int, VXRSAGetEncryptionCertId, (BYTE* data, int* size))
+/* The document hash of the next signature: 20 bytes (hashAlgo 0, SHA-1) or
+ * 32 (1, SHA-256), given least significant byte first, or with options 0x1
+ * in its usual order;
+ * options 0x2 hashes `length` bytes of data instead. -12 while capturing. */
+VXPAD_EXPORT(int, VXRSASetHash, (const BYTE* hash, int length, int hashAlgo, int options))
+/* The pad's PKCS#1 signature of the document hash (signMode 0), most
+ * significant byte first; options 0x2: a PKCS#7 signed message (DER) of the
+ * document hash (detached content, in its usual byte order) for the pad's
+ * certificate. -90 without a hash. Two calls. */
+VXPAD_EXPORT(int, VXRSASign, (BYTE* data, int* size, int hashAlgo, int signMode, int options))
+VXPAD_EXPORT(int, VXRSASignPw, (BYTE* data, int* size, int hashAlgo, int signMode, int options, const VXWCHAR* password))
+/* The pad's sign password; `value` below 11. */
+VXPAD_EXPORT(int, VXRSASetSignPassword, (const VXWCHAR* oldPassword, const VXWCHAR* newPassword, int value))
+
 /* ---- RSA family: host-side functions (no pad needed) --------------------- */
 /* Decrypts a pad-encrypted SignData container (format 11) with the
  * recipient's PKCS#12 (its password may be NULL) into a format-10 container

@@ -7,6 +7,7 @@
 //            [--refuse CMD]... [--refuse-param ID]...
 //   vxpadsim --model 23 --ip PORT [--ip-held-ack] ...   (a network pad on 127.0.0.1)
 //   ... [--web PORT [--web-bind ADDR]]   (a live view of the pad in a browser)
+//   vxpadsim ... --rsa [--rsa-4096] [--encrypted-pen] [--encryption-key]   (pad cryptography)
 //
 // Prints "ready <path>" (or "ready 127.0.0.1:<port>") once the port exists
 // and serves until SIGTERM or SIGINT. SIGUSR1 pulls the cable (closes the pty, removes the link;
@@ -37,7 +38,8 @@ void Usage() {
                "                [--protect STORE]... [--idle-after MS] [--ip-held-ack]\n"
                "                [--refuse CMD]... [--refuse-param ID]...\n"
                "                [--tap X,Y]...   (after the n-th capture start's pen input, tap (X, Y))\n"
-               "                [--web PORT [--web-bind ADDR]]\n");
+               "                [--web PORT [--web-bind ADDR]]\n"
+               "                [--rsa [--rsa-4096] [--encrypted-pen] [--encryption-key]]\n");
 }
 
 // base 0 also reads 0x86 (command bytes).
@@ -95,6 +97,14 @@ int main(int argc, char** argv) {
       cfg.penScriptPath = value();
     } else if (a == "--ip-held-ack") {
       heldAck = true;
+    } else if (a == "--rsa") {
+      cfg.rsa = true;
+    } else if (a == "--rsa-4096") {
+      cfg.rsa = cfg.rsa4096 = true;
+    } else if (a == "--encrypted-pen") {
+      cfg.encryptedPen = true;
+    } else if (a == "--encryption-key") {
+      cfg.encryptionKey = true;
     } else if (a == "--autosign") {
       cfg.autosign = true;
     } else if (a == "--tap") {

@@ -17,6 +17,9 @@ void HandleRemoteReset(Pad& pad, PadState& st, const Bytes&) {
 
 void HandlePlainAck(Pad& pad, PadState&, const Bytes&) { pad.Ack(); }
 
+constexpr uint32_t kDevicePassword = 10;
+constexpr uint32_t kSecureModePassword = 11;
+
 void HandleService(Pad& pad, PadState& st, const Bytes& msg) {
   if (msg.size() < 5) return pad.Ack(result::kError);
   uint32_t sub = GetU32(msg, 1);
@@ -33,6 +36,9 @@ void HandleService(Pad& pad, PadState& st, const Bytes& msg) {
       }
       return pad.Reply(std::move(reply));
     }
+    case kDevicePassword:
+    case kSecureModePassword:
+      return HandleDevicePassword(pad, st, msg, sub == kSecureModePassword);
     default:
       // Service settings (options, texts, passwords): accepted and ignored.
       return pad.Ack();

@@ -7,14 +7,6 @@
 
 namespace vxsim {
 
-namespace {
-
-constexpr uint8_t kParamRead = 0x00;
-constexpr uint8_t kParamWrite = 0x10;
-constexpr uint8_t kParamAnswer = 0x20;
-
-bool IsWindowParam(uint8_t id) { return (id >= 50 && id <= 53) || (id >= 64 && id <= 99); }
-
 uint32_t RateCode(uint32_t rate) {
   switch (rate) {
     case 125: return 1;
@@ -24,6 +16,14 @@ uint32_t RateCode(uint32_t rate) {
     default: return 0;
   }
 }
+
+namespace {
+
+constexpr uint8_t kParamRead = 0x00;
+constexpr uint8_t kParamWrite = 0x10;
+constexpr uint8_t kParamAnswer = 0x20;
+
+bool IsWindowParam(uint8_t id) { return (id >= 50 && id <= 53) || (id >= 64 && id <= 99); }
 
 Bytes InfoBlock(const PadState& st) {
   const ModelInfo& m = st.info;

@@ -21,6 +21,16 @@ constexpr uint32_t kBacklight = 0x8;
 constexpr uint32_t kPenScrolling = 0x4000;
 constexpr uint32_t kNfc = 0x10000;
 constexpr uint32_t kKeypad = 0x40000;
+// Pad cryptography (PadConfig::rsa and its companions).
+constexpr uint32_t kEncryptedPen = 0x5;  // bits 0 and 2 together
+constexpr uint32_t kRsa = 0x10;
+constexpr uint32_t kRsaKeygen = 0x20;
+constexpr uint32_t kBioData = 0x40;
+constexpr uint32_t kEncryptionCert = 0x80;
+constexpr uint32_t kHashSigning = 0x100;
+constexpr uint32_t kEncryptedBio = 0x400;
+constexpr uint32_t kBigKeys = 0x2000;
+constexpr uint32_t kSignPassword = 0x20000;
 }  // namespace mfgcap
 
 struct ModelInfo {

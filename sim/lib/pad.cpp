@@ -38,7 +38,9 @@ Pad::Pad(const PadConfig& config) : config_(config) {
   RegisterSensorHandlers(handlers_);
   RegisterButtonHandlers(handlers_);
   RegisterFactoryHandlers(handlers_);
+  RegisterCryptoHandlers(handlers_);
   InitIdentity(st_, config_);
+  InitCrypto(st_, config_);
   if (!config_.penScriptPath.empty()) {
     std::string err;
     if (!LoadPenScript(config_.penScriptPath, captureScript_, &err))
@@ -173,6 +175,7 @@ void Pad::ReportPenSample(PenCursor& c, const PenSample& smp, bool relative) {
   auto flushPending = [&] {
     if (c.pending.empty()) return;
     out.push_back(PenMessage(c.cls, c.slot, c.pending.data(), c.pending.size(), bryla));
+    CryptoPenMessage(st_, out.back());  // a pad with an AES key sends them enciphered
     c.pending.clear();
   };
   {
@@ -219,7 +222,10 @@ void Pad::EndPenStroke(PenCursor& c) {
   std::deque<Bytes> out;
   {
     std::lock_guard<std::mutex> lk(mu_);
-    if (!c.pending.empty()) out.push_back(PenMessage(c.cls, c.slot, c.pending.data(), c.pending.size(), bryla));
+    if (!c.pending.empty()) {
+      out.push_back(PenMessage(c.cls, c.slot, c.pending.data(), c.pending.size(), bryla));
+      CryptoPenMessage(st_, out.back());
+    }
     c.pending.clear();
     if (c.down) out.push_back(PenMessage(c.lastCls, c.slot, nullptr, 0, bryla));
     c.down = false;

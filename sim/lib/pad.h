@@ -189,6 +189,26 @@ void RegisterDisplayHandlers(HandlerTable& t);
 void RegisterSensorHandlers(HandlerTable& t);
 void RegisterButtonHandlers(HandlerTable& t);
 void RegisterFactoryHandlers(HandlerTable& t);
+void RegisterCryptoHandlers(HandlerTable& t);
+
+// Captures (0x82 / 0x83, or the content-signing forms of 0xA8).
+void StartCapture(Pad& pad, PadState& st, bool contentSigning);
+void StopCapture(Pad& pad, PadState& st);
+
+// Pad cryptography: keys at power-on (PadConfig::rsa), the capture start,
+// each pen message before it leaves (recorded, encrypted where the pad
+// encrypts pen data) and the passwords of 0xA7 10 / 11.
+void InitCrypto(PadState& st, const PadConfig& config);
+void CryptoCaptureStarted(PadState& st);
+// A plain capture start (0x82) with its hash algorithm and encrypted-data
+// flag: the pad records the hash of what it sends (object 48); the stop
+// completes it.
+void CryptoRecordCapture(PadState& st, uint8_t algorithm, bool encryptedData);
+void CryptoCaptureStopped(PadState& st);
+// The rate code of pad parameter 41 for a sample rate.
+uint32_t RateCode(uint32_t sampleRate);
+void CryptoPenMessage(PadState& st, Bytes& msg);
+void HandleDevicePassword(Pad& pad, PadState& st, const Bytes& msg, bool secureMode);
 
 // Builds the identity blocks and default parameters into a fresh state.
 void InitIdentity(PadState& st, const PadConfig& config);

@@ -58,6 +58,13 @@ struct PadConfig {
   // answered with 0x91 instead of 0x94 once its data is in, and the pad
   // stays stuck in the transfer until it is reset (0x80).
   bool failDrawnImages = false;
+  // Pad cryptography (see "Pad cryptography" in docs/pad-protocol.md): an
+  // RSA pad with its own signing key; 4096-bit keys; AES-encrypted pen
+  // data; an encryption key loaded in an earlier session.
+  bool rsa = false;
+  bool rsa4096 = false;
+  bool encryptedPen = false;
+  bool encryptionKey = false;
 };
 
 // Parses "2.20" into major 2, minor 20. Returns false on a malformed text.

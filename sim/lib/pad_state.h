@@ -17,6 +17,8 @@
 
 namespace vxsim {
 
+struct CryptoPad;
+
 constexpr int kSignWindows = 10;
 constexpr int kHotspots = 100;
 // Power-on patterns (Surface::FillPattern): display memory n has seed n,
@@ -107,6 +109,9 @@ struct PadState {
   // Refused with 0x98 (PadConfig::refuseCommands, refuseParameters).
   std::set<uint8_t> refusedCommands;
   std::set<uint8_t> refusedParameters;
+
+  // RSA pads only (PadConfig::rsa): keys, passwords, session key.
+  std::shared_ptr<CryptoPad> crypto;
 
   // Statistics for tests and diagnostics.
   uint64_t commandsHandled = 0;

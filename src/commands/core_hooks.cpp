@@ -1,5 +1,8 @@
 #include "commands/core_hooks.h"
 
+#include "commands/crypto/crypto_commands.h"
+#include "commands/crypto/aes_exchange.h"
+#include "core/pad_list.h"
 #include "commands/device/device_commands.h"
 #include "commands/display/display_commands.h"
 #include "commands/sensor/sensor_commands.h"
@@ -29,6 +32,14 @@ int ReadPadLogText(int index, uint32_t entry, char* text, size_t size) {
 
 int DrawIdleStore(int index) { return APIDrawStoredImage(index, 0, 0, 0, 0, nullptr); }
 
+int StartKeyThread(int index) { return StartPuk3Thread(vx::core::GetPadDesk(index)); }
+
+int LeaveContentSigning(int index) {
+  RsaCall call;
+  call.value[0] = csfn::kLeave;
+  return APIRSAEncrypt(index, rsafn::kContentSigning, &call);
+}
+
 }  // namespace
 
 void InstallCoreCommandHooks() {
@@ -41,6 +52,8 @@ void InstallCoreCommandHooks() {
   hooks.writepressurelevel = &WritePressureLevel;
   hooks.readpadlogtext = &ReadPadLogText;
   hooks.drawidlestore = &DrawIdleStore;
+  hooks.leavecontentsigning = &LeaveContentSigning;
+  hooks.startkeythread = &StartKeyThread;
   vx::core::SetPadCommandHooks(hooks);
 }
 

@@ -505,6 +505,21 @@ class CVXPad {
   // RSA state of the open pad.
   RsaState& Rsa() { return rsa_; }
   const RsaState& Rsa() const { return rsa_; }
+  // The length in bytes of the pad's signing key (kSigningKey) or
+  // encryption key (kEncryptionKey), read once per open pad; 0 when it has
+  // none or it cannot be read, the reason (a public code) in *status.
+  int GetKeyLength(int key, int* status);
+  // Leaves a finished content signing (state 5); -133 while one is
+  // prepared or capturing.
+  int ExitContentSigning();
+  int RSASetHash(const uint8_t* hash, int length, int hashAlgo, int options);
+  // The pad's signature (most significant byte first) into *out.
+  int RSASign(std::vector<uint8_t>* out, int hashAlgo, int signMode, int options, const char16_t* password);
+  int RSAGenerateSigningCert(int keyLength, int validity, const char16_t* password);
+  int RSASaveSigningCert(std::vector<uint8_t>* out, int options);
+  int RSASaveSigningCertAsFile(const char16_t* path, int options);
+  int RSAGetEncryptionCertId(std::vector<uint8_t>* out);
+  int RSASetSignPassword(const char16_t* oldPassword, const char16_t* newPassword, int value);
 
   // Host-side operations; they need no pad (rsa/rsa_decrypt.cpp,
   // rsa/hashed_image.cpp, rsa/sign_password.cpp).

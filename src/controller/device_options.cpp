@@ -5,6 +5,8 @@
 
 #include <openssl/crypto.h>
 
+#include "commands/crypto/crypto_commands.h"
+#include "controller/device/password_block.h"
 #include "commands/device/device_commands.h"
 #include "controller/cvxpad.h"
 #include "controller/device/capabilities.h"
@@ -19,45 +21,15 @@ constexpr int kFactoryWriteCapabilities = 3;
 constexpr int kFactoryServiceType1 = 4;
 constexpr int kFactoryServiceType0 = 13;
 
-// A password block: up to 16 bytes from hexadecimal digits, the rest 0xFF.
-// Wiped when it goes.
-class PasswordBlock {
- public:
-  PasswordBlock() { bytes_.fill(0xFF); }
-  ~PasswordBlock() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
-  PasswordBlock(const PasswordBlock&) = delete;
-  PasswordBlock& operator=(const PasswordBlock&) = delete;
-
-  // False for more than 32 digits, an odd number of them or a character
-  // that is not a hexadecimal digit.
-  bool Parse(std::u16string_view hex) {
-    if (hex.size() > 2 * bytes_.size() || hex.size() % 2 != 0) return false;
-    for (size_t i = 0; i < hex.size(); i += 2) {
-      const int high = Digit(hex[i]);
-      const int low = Digit(hex[i + 1]);
-      if (high < 0 || low < 0) return false;
-      bytes_[i / 2] = static_cast<uint8_t>(high << 4 | low);
-    }
-    return true;
-  }
-  const std::array<uint8_t, 16>& Bytes() const { return bytes_; }
-
- private:
-  static int Digit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-  }
-  std::array<uint8_t, 16> bytes_;
-};
-
-// Writes a password with the pad's password command. The pads this library
-// reaches so far offer no password (capability 0x2000 clear), so there is no
-// command to send yet.
-int SendPadPassword(int /*padIndex*/, PasswordKind /*kind*/, const PasswordBlock& /*oldPassword*/,
-                    const PasswordBlock& /*newPassword*/) {
-  return kErrNotSupported;
+// Writes a password with the pad's password command (function 23 of the
+// pad cryptography); a wrong old password is the pad's refusal (-36).
+int SendPadPassword(int padIndex, PasswordKind kind, const PasswordBlock& oldPassword,
+                    const PasswordBlock& newPassword) {
+  commands::RsaCall call;
+  call.value[0] = kind == PasswordKind::kSecureMode ? 1 : 0;
+  call.password = oldPassword.Bytes().data();
+  call.newPassword = newPassword.Bytes().data();
+  return ToControllerStatus(commands::APIRSAEncrypt(padIndex, commands::rsafn::kDevicePassword, &call));
 }
 
 }  // namespace

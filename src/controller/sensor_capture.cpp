@@ -5,6 +5,7 @@
 
 #include "commands/sensor/sensor_commands.h"
 #include "controller/cvxpad.h"
+#include "controller/device/capabilities.h"
 #include "controller/display/buffer_bitmap.h"
 #include "controller/status.h"
 #include "core/pad_list.h"
@@ -118,19 +119,34 @@ int CVXPad::SignatureSetSecureMode(bool enable) {
   if (signState_ == SignState::kCapturing || signState_ == SignState::kRetrying) {
     return scope.Return(kCtlCaptureRunning);
   }
-  if (enable) {
-    // The pad must hold the key that wraps the biometric data's key. This
-    // build reads no pad keys, which answers as for a pad without them.
-    return scope.Return(kCtlNotSupported);
-  }
   const PadInfo& p = *openRecord_;
-  if ((p.capabilities & kFeatureEncryptedBioData) != 0) {
-    const uint32_t v = static_cast<uint32_t>(std::floor(p.pressurelevels / 100.0 + 0.5));
+  const uint32_t v = static_cast<uint32_t>(std::floor(p.pressurelevels / 100.0 + 0.5));
+  auto writeOption = [&] {
     PadDesk* pad = core::GetPadDesk(openIndex_);
     uint32_t answer = 0;
-    if (!pad || PadCommWriteLong(pad, kSecurePressureParam, v, &answer) != 0 || answer != v) {
-      return scope.Return(kPadExchangeFailed);
+    return !pad || PadCommWriteLong(pad, kSecurePressureParam, v, &answer) != 0 || answer != v ? kPadExchangeFailed
+                                                                                             : kOk;
+  };
+  if (enable) {
+    // The pad must hold the key that wraps the biometric data's key.
+    int keyStatus = kOk;
+    if (GetKeyLength(kEncryptionKey, &keyStatus) == 0) return scope.Return(ToControllerStatus(keyStatus));
+    if (HasCapability(kCapSecureMode)) {
+      uint32_t current = 0;
+      PadDesk* pad = core::GetPadDesk(openIndex_);
+      if (!pad || PadCommReadLong(pad, kSecurePressureParam, &current) != 0 || current != v) {
+        if (const int status = writeOption(); status != kOk) return scope.Return(status);
+      }
+      secureState_ = SecureState::kHardwareSecure;
+      signParams_.SampleRate = 125.0;
+    } else {
+      secureState_ = SecureState::kHiddenData;
+      if (sampleRate_ != kSampleRateUnknown && sampleRate_ > 0) signParams_.SampleRate = sampleRate_;
     }
+    return scope.Return(kOk);
+  }
+  if ((p.capabilities & kFeatureEncryptedBioData) != 0) {
+    if (const int status = writeOption(); status != kOk) return scope.Return(status);
   }
   if (secureState_ != SecureState::kOff) secureState_ = SecureState::kDisablePending;
   if (sampleRate_ != kSampleRateUnknown && sampleRate_ > 0) signParams_.SampleRate = sampleRate_;

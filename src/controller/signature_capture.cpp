@@ -12,6 +12,7 @@
 #include "commands/display/display_commands.h"
 #include "commands/sensor/sensor_commands.h"
 #include "controller/cvxpad.h"
+#include "controller/device/capabilities.h"
 #include "controller/display/buffer_bitmap.h"
 #include "controller/display/mirror_steps.h"
 #include "controller/events/timer_set.h"
@@ -240,8 +241,13 @@ int CVXPad::SignatureStart() {
   const int rotation = active->IsEmpty() ? m.rotation : active->Rotation();
   transform_.SetRotation(rotation);
   const uint32_t secure = secureState_ == SecureState::kHardwareSecure ? 1 : 0;
-  const int started =
-      commands::APIStartRead(openIndex_, nullptr, commands::kSignHashNone, static_cast<uint32_t>(rotation), secure);
+  // The document hash of VXRSASetHash goes to the pad with the start.
+  const PendingHash& hash = rsa_.pendingHash;
+  if (!hash.Empty() && !HasCapability(kCapRsaSign2)) return scope.Return(kCtlNotSupported);
+  if (hash.mode != 0 && !HasCapability(kCapBiometrics)) return scope.Return(kCtlNotSupported);
+  const int started = commands::APIStartRead(openIndex_, hash.Empty() ? nullptr : hash.bytes.data(),
+                                             hash.Empty() ? commands::kSignHashNone : static_cast<uint32_t>(hash.mode),
+                                             static_cast<uint32_t>(rotation), secure);
   if (started != 0 && started != kPadBusy) return scope.Return(started);
 
   SetSignState(SignState::kCapturing);

@@ -43,6 +43,15 @@ bool NeedsPlainAes(const PadDesk* pad) {
          (IsBryla(pad) && !FwAtLeast(pad, 1, 10)) || (IsTrell(pad) && !FwAtLeast(pad, 0, 16));
 }
 
+// Pads with an RSA engine (capability 0x10) on firmware that runs the pad
+// cryptography's function 19 at open.
+bool HasRsaEngine(const PadDesk* pad) {
+  constexpr uint32_t kCapRsa = 0x10;
+  if ((pad->info.capabilities & kCapRsa) == 0) return false;
+  return (IsVaren(pad) && FwAtLeast(pad, 1, 12)) || (IsMorva(pad) && FwAtLeast(pad, 1, 21)) || IsBryla(pad) ||
+         (IsTrell(pad) && FwAtLeast(pad, 0, 12)) || IsFaxon(pad) || IsQuil(pad);
+}
+
 // Pads that take command 0x85 at open and close.
 bool Takes0x85(const PadDesk* pad) {
   return (IsMorva(pad) && FwAtLeast(pad, 1, 20)) || IsBryla(pad) || IsTrell(pad);
@@ -150,9 +159,11 @@ int BringToIdle(PadDesk* pad, const PadCommandHooks& cmd) {
     (void)PadCommPutBefehl(pad, &m, &reply, ResultWait(pad));
   }
 
-  // Pads with an RSA key (capability 0x10) exchange a session key here; that
-  // comes with the pad cryptography. Until then every pad is opened as with
-  // aesmode 1, which needs no such exchange.
+  if (HasRsaEngine(pad) && cmd.leavecontentsigning) {
+    if (const int ret = cmd.leavecontentsigning(index); ret != 0) {
+      return Fail("TolvarinAPIMain: APIOpenPad() returns because APIRSAEncrypt() returned", ret);
+    }
+  }
 
   const DAZIZEMSG stop = link::MakeMsg({0x83});
   if (PadCommPutBefehl(pad, &stop, &reply, ResultWait(pad)) != 0) {
@@ -243,14 +254,15 @@ int APIOpenPad(int index, const void* params) {
     }
     if (!cmd) return Fail("TolvarinAPIMain: APIOpenPad() returns -19 because the pad commands are not installed", -19);
 
+    // Firmware without the key exchange; with aesmodes 2 and 3 the pad
+    // cryptography fetches the pad's session key at its first AES use.
     if (NeedsPlainAes(pad)) p.aesmode = 1;
-    if (p.aesmode != 1) {
-      // The key exchange of aesmodes 2 and 3 comes with the pad cryptography;
-      // until then such a pad is opened as with aesmode 1.
-      link::ApiLog("TolvarinAPIMain: APIOpenPad() opens with aesmode 1 instead of", static_cast<int>(p.aesmode));
-      p.aesmode = 1;
-    }
     StoreOpenParams(pad, p);
+    if (p.aesmode != 1 && cmd->startkeythread) {
+      if (const int ret = cmd->startkeythread(index); ret != 0) {
+        return Fail("TolvarinAPIMain: APIOpenPad() returns because CreateRSAGenPUK3Thread() returned", ret);
+      }
+    }
   }
 
   pad->open.suppressdisconnect.store(0);

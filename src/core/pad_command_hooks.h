@@ -23,6 +23,11 @@ struct PadCommandHooks {
   int (*readpadlogtext)(int index, uint32_t entry, char* text, size_t size) = nullptr;
   // Store 0 drawn into display memory 0 (the idle screen of older pads).
   int (*drawidlestore)(int index) = nullptr;
+  // The pad cryptography's function 19 at open: the pad leaves a content
+  // signing an earlier application may have left it in.
+  int (*leavecontentsigning)(int index) = nullptr;
+  // Starts the key thread of the AES key exchange (aesmodes 2 and 3).
+  int (*startkeythread)(int index) = nullptr;
 };
 
 void SetPadCommandHooks(const PadCommandHooks& hooks);

@@ -1,4 +1,7 @@
 // The Device family against a simulated pad of each family.
+#include <array>
+
+#include "crypto_state.h"
 #include "device_fixture.h"
 
 namespace devicetest {
@@ -149,8 +152,50 @@ TEST_F(DeviceTest, OptionsOfTheOpenPad) {
   EXPECT_EQ(VXDeviceDisableFeature(u"VXPAD-FEATURE-OFF-BIT0-RKCYVDKD"), -3);
   EXPECT_EQ(VXDeviceDisableFeature(nullptr), -1);
 
-  // No simulated pad has a device password.
+  // A pad without the RSA engine has no device password.
   EXPECT_EQ(VXDeviceSetPassword(u"VXPAD-DEVICE-PASSWORD-T7EKYGRAND", u"", u"00112233"), -25);
+  EXPECT_EQ(VXDeviceClose(0), 0);
+}
+
+// The device and the secure-mode password of an RSA pad: the pad keeps the
+// new one only when the old one is right, refuses a wrong one (-36) and
+// keeps the two apart. Unset, a password is all 0xFF (an empty text).
+TEST_F(DeviceTest, DevicePasswordsChangeOnlyWithTheOldOne) {
+  vxsim::PadConfig cfg = Config(22, 1, 40);
+  cfg.rsa = true;
+  vxsim::Pad& sim = AddSim(cfg, 7);
+  ASSERT_EQ(VXDeviceSetComPort(u"7"), 1);
+  ASSERT_EQ(VXDeviceGetCount(), 1);
+  ASSERT_EQ(VXDeviceOpen(0, 1), 0);
+  using Block = std::array<uint8_t, 16>;
+  auto block = [](std::initializer_list<uint8_t> bytes) {
+    Block b;
+    b.fill(0xFF);
+    std::copy(bytes.begin(), bytes.end(), b.begin());
+    return b;
+  };
+  auto held = [&](bool secure) {
+    Block b{};
+    sim.WithState([&](vxsim::PadState& st) { b = secure ? st.crypto->securePassword : st.crypto->devicePassword; });
+    return b;
+  };
+  const struct {
+    const char16_t* code;
+    bool secure;
+  } kinds[] = {{u"VXPAD-DEVICE-PASSWORD-T7EKYGRAND", false}, {u"VXPAD-SECURE-PASSWORD-JOD6RN7514", true}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.secure ? "secure mode" : "device");
+    EXPECT_EQ(VXDeviceSetPassword(k.code, u"", u"00112233"), 0);
+    EXPECT_EQ(held(k.secure), block({0x00, 0x11, 0x22, 0x33}));
+    EXPECT_EQ(VXDeviceSetPassword(k.code, u"0011", u"44"), -36) << "wrong old password";
+    EXPECT_EQ(held(k.secure), block({0x00, 0x11, 0x22, 0x33}));
+    EXPECT_EQ(VXDeviceSetPassword(k.code, u"00112233", u"a1B2"), 0);
+    EXPECT_EQ(held(k.secure), block({0xA1, 0xB2}));
+  }
+  EXPECT_EQ(held(false), held(true));
+  EXPECT_EQ(VXDeviceSetPassword(u"VXPAD-DEVICE-PASSWORD-T7EKYGRAND", u"a1b2", u""), 0);
+  EXPECT_EQ(held(false), block({})) << "back to unset";
+  EXPECT_EQ(held(true), block({0xA1, 0xB2}));
   EXPECT_EQ(VXDeviceClose(0), 0);
 }
 

@@ -181,8 +181,8 @@ TEST_F(CommandTest, EveryFactoryCodeIsAnswered) {
       {13, {}, 0, 0xAC, 0},
       {16, {1}, 0, 0x10, 0},
       {17, {}, 0, 0x00, 0},
-      {18, {}, -25, kNone, 0},             // the device password block is not built
-      {19, {}, -25, kNone, 0},
+      {18, {}, 0, 0x00, 0},                // the password blocks, then the capabilities read again
+      {19, {}, 0, 0x00, 0},
       {21, {}, 0, 0x00, 0},
       {23, {}, 0, 0x8A, 0},
       {24, {}, 0, 0xA7, 12},
@@ -195,7 +195,7 @@ TEST_F(CommandTest, EveryFactoryCodeIsAnswered) {
   for (const Case& c : cases) {
     uint32_t v[6];
     std::memcpy(v, c.value, sizeof v);
-    char data[16] = {};
+    char data[32] = {};  // room for the two password blocks of codes 18 and 19
     const size_t before = pad.Received().size();
     EXPECT_EQ(APIFactorySettings(0, c.code, v, data, sizeof data), c.result) << "code " << c.code;
     const auto sent = pad.Received();

@@ -30,11 +30,12 @@ TEST_F(OpenTest, OpenParameterVersions) {
     const void* params;
     platform::Event *scroll, *keypad;
     uint32_t msgkeypad, msgscroll;
+    uint32_t aesmode;
   } cases[] = {
-      {&v1, nullptr, nullptr, core::kNoMessage, core::kNoMessage},
-      {&v2, nullptr, nullptr, core::kNoMessage, core::kNoMessage},
-      {&v3, &d, nullptr, core::kNoMessage, 17},
-      {&v4, &d, &e, 18, 17},
+      {&v1, nullptr, nullptr, core::kNoMessage, core::kNoMessage, 1},
+      {&v2, nullptr, nullptr, core::kNoMessage, core::kNoMessage, 3},
+      {&v3, &d, nullptr, core::kNoMessage, 17, 1},
+      {&v4, &d, &e, 18, 17, 2},
   };
   for (const Case& k : cases) {
     ASSERT_EQ(core::APIOpenPad(0, k.params), 0);
@@ -51,8 +52,8 @@ TEST_F(OpenTest, OpenParameterVersions) {
     EXPECT_EQ(o.msgnewpoints, 16u);
     EXPECT_EQ(o.msgscrollpos, k.msgscroll);
     EXPECT_EQ(o.msgkeypad, k.msgkeypad);
-    // The key exchange of aesmodes 2 and 3 is not available: mode 1.
-    EXPECT_EQ(o.aesmode, 1u);
+    // Version 1 has no aesmode (1); the others keep theirs on this firmware.
+    EXPECT_EQ(o.aesmode, k.aesmode);
     ASSERT_EQ(core::APIClosePad(0), 0);
   }
 }

@@ -295,7 +295,7 @@ TEST_F(CaptureTest, SignRectangle) {
 TEST_F(CaptureTest, SecureModeAndCaptureExportsWithoutPad) {
   EXPECT_EQ(VXSignatureStart(), -5) << "no controller yet";
   Open(Faxon());
-  // The simulated pads hold no keys for the secure mode.
+  // A pad without the RSA functions holds no key for the secure mode.
   EXPECT_EQ(VXSignatureSetSecureMode(1), -25);
   EXPECT_EQ(VXSignatureSetSecureMode(0), 0);
   EXPECT_EQ(VXSignatureSetSecureMode(2), 0) << "only 1 means true";

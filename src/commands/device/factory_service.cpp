@@ -13,6 +13,7 @@
 #include "core/open_pad.h"
 #include "link/pad_comm.h"
 #include "link/pad_model.h"
+#include "platform/secure_wipe.h"
 
 namespace vx::commands::factory {
 
@@ -160,6 +161,40 @@ int ServiceOperation(const Args& a) {
   }
 }
 
+// Codes 18 and 19: the old and the new password, each a 16-byte block
+// that the pad cryptography has encrypted under the pad's session key. The
+// pad answers 0x90, or refuses a wrong old password with its status (0x9D).
+constexpr uint32_t kDevicePasswordService = 10;
+constexpr uint32_t kSecureModePasswordService = 11;
+constexpr size_t kPasswordBlocksBytes = 32;
+constexpr uint8_t kParamCapabilities = 36;
+
+int DevicePassword(const Args& a, uint32_t sub) {
+  if (!a.data) return kStatusNullPointer;
+  if (a.datasize != kPasswordBlocksBytes) return kStatusInvalidArgument;
+  DAZIZEMSG m = NewMsg(0xA7, 5 + static_cast<int>(kPasswordBlocksBytes));
+  PutU32(m, 1, sub);
+  std::memcpy(m.msg + 5, a.data, kPasswordBlocksBytes);
+  DAZIZEMSG reply{};
+  const int sent = PadCommPutBefehl(a.pad, &m, &reply, Wait(a.pad));
+  vx::platform::SecureWipe(m.msg, sizeof m.msg);
+  if (sent != 0) return kStatusProtocol;
+  if (MsgType(reply) == 0x9D) {
+    const int32_t status = static_cast<int32_t>(GetU32(reply, 1));
+    CommandLog("TolvarinAPIPad:    APIFactorySettings() returns because the pad refused the password with", status);
+    return status < 0 && status > -100 ? status : kStatusProtocol;
+  }
+  if (MsgType(reply) != 0x90) {
+    CommandLogHex("TolvarinAPIPad:    APIFactorySettings() returns -20 because msg is not 0x90 but", MsgType(reply));
+    return kStatusProtocol;
+  }
+  uint32_t caps = 0;
+  if (ReadValue(a.pad, kParamCapabilities, &caps) != kStatusOk) return kStatusProtocol;
+  a.pad->info.capabilities = caps;
+  Publish(a.pad);
+  return kStatusOk;
+}
+
 }  // namespace
 
 int Service(int code, const Args& a) {
@@ -176,9 +211,7 @@ int Service(int code, const Args& a) {
     case 15: return SendText(pad, 9, a.data);
     case 18:
     case 19:
-      // Device passwords travel in a block the pad cryptography prepares;
-      // this build does not have it.
-      return kStatusNotSupported;
+      return DevicePassword(a, code == 18 ? kDevicePasswordService : kSecureModePasswordService);
     case 20: return ServiceOperation(a);
     case 23: return DrawExtraStore(pad);
     case 24: return ServiceCall(pad, 12, nullptr, kLongWait);

@@ -80,8 +80,8 @@ int APIStoreImage(int padIndex, uint32_t store, int32_t x, int32_t y, int32_t cl
 
 // The pad's RSA key query (the cryptography commands' key-length function),
 // which decides whether an old Varen can store images. Returns 0 and the first
-// word of the answer, or an error (-28: the pad has no key). Until the
-// cryptography commands install it, pads count as having no key.
+// word of the answer, or an error (-28: the pad has no key). The pad's own
+// function 17 unless a test puts another in place (null restores it).
 using RsaKeyInfoQuery = int (*)(int padIndex, uint32_t* firstWord);
 void SetRsaKeyInfoQuery(RsaKeyInfoQuery query);
 

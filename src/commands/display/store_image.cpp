@@ -4,6 +4,7 @@
 
 #include "commands/command_log.h"
 #include "commands/command_status.h"
+#include "commands/crypto/crypto_commands.h"
 #include "commands/display/bank_split.h"
 #include "commands/display/display_commands.h"
 #include "commands/display/display_models.h"
@@ -24,7 +25,18 @@ constexpr std::string_view kName = "APIStoreImage";
 constexpr uint32_t kHeaderWait = 20000;
 constexpr uint8_t kHashParam = 61;  // old Varen firmware keeps the store hash in a parameter
 
-std::atomic<RsaKeyInfoQuery> g_rsaKeyInfo{nullptr};
+// The pad's encryption key length (function 17 of the pad cryptography).
+int PadKeyInfo(int padIndex, uint32_t* firstWord) {
+  std::vector<uint8_t> out;
+  RsaCall call;
+  call.out = &out;
+  const int status = APIRSAEncrypt(padIndex, rsafn::kEncryptionKeyLength, &call);
+  if (status == kStatusOk && out.size() >= 4)
+    *firstWord = out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24;
+  return status;
+}
+
+std::atomic<RsaKeyInfoQuery> g_rsaKeyInfo{&PadKeyInfo};
 
 // Old Varen firmware that holds an RSA key has no room left for an image.
 bool KeyBlocksStoring(int padIndex) {
@@ -128,7 +140,7 @@ int WriteHash(PadDesk* pad, uint32_t store, const uint8_t* hash) {
 
 }  // namespace
 
-void SetRsaKeyInfoQuery(RsaKeyInfoQuery query) { g_rsaKeyInfo.store(query); }
+void SetRsaKeyInfoQuery(RsaKeyInfoQuery query) { g_rsaKeyInfo.store(query ? query : &PadKeyInfo); }
 
 int APIStoreImage(int padIndex, uint32_t store, int32_t x, int32_t y, int32_t clear, const BITMAP* bmp,
                   const uint8_t* hash) {

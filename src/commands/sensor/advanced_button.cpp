@@ -1,14 +1,17 @@
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "commands/command_log.h"
 #include "commands/command_status.h"
+#include "commands/crypto/aes_exchange.h"
 #include "commands/msg_bytes.h"
 #include "commands/sensor/hotspot_record.h"
 #include "commands/pad_access.h"
 #include "commands/sensor/sensor_commands.h"
 #include "commands/sensor/sensor_models.h"
 #include "link/pad_comm.h"
+#include "platform/secure_wipe.h"
 
 namespace vx::commands {
 
@@ -22,6 +25,7 @@ constexpr std::string_view kName = "APIAdvancedButton";
 constexpr int kStatusHotspotIndex = -13;
 constexpr int kStatusOverlap = -14;
 constexpr uint8_t kParamButtonOption = 47;
+constexpr uint8_t kNoKeypadEntry = 255;
 
 int Returns(int status) { return PadLogReturns(kName, status); }
 
@@ -272,9 +276,39 @@ int ScrollTo(PadDesk* pad, const RECT* rect) {
   return kStatusOk;
 }
 
-// Code 15. The entries travel inside the pad's AES exchange, which comes
-// with the pad cryptography; until then only the "no entries" answers are
-// given.
+// One keypad exchange: 54 fetches up to `wanted` entries in two AES blocks,
+// 51 (older firmware) one entry in one block. The entries go to `entries`
+// (255: no more).
+int FetchKeypadEntries(PadDesk* pad, bool many, int32_t wanted, std::vector<uint8_t>* entries) {
+  const uint32_t selector = many ? 54 : 51;
+  const int minimum = many ? 45 : 29;
+  const size_t blocks = many ? 32 : 16;
+  DAZIZEMSG m = NewMsg(0xA8, many ? 9 : 5);
+  PutU32(m, 1, selector);
+  if (many) PutU32(m, 5, static_cast<uint32_t>(wanted));
+  DAZIZEMSG reply{};
+  if (PadCommPutBefehl(pad, &m, &reply, SensorWait(pad)) != 0) return kStatusProtocol;
+  if (MsgType(reply) != 0x98) {
+    CommandLogHex("TolvarinAPIPad:    APIAdvancedButton(), msg[DAZIZEMSG_TYP] =", MsgType(reply));
+    return kStatusProtocol;
+  }
+  if (reply.msg[1] != selector) {
+    CommandLog("TolvarinAPIPad:    APIAdvancedButton(), msg[DAZIZEMSG_TYP + 1] =", reply.msg[1]);
+    return kStatusProtocol;
+  }
+  if (reply.len < minimum) {
+    CommandLog("TolvarinAPIPad:    APIAdvancedButton(), len =", reply.len);
+    return kStatusProtocol;
+  }
+  uint8_t* area = reply.msg + 13;
+  if (const int s = AesDecryptChained(pad, area, blocks); s != kStatusOk) return s;
+  const size_t count = many ? std::min<size_t>(static_cast<size_t>(wanted), blocks) : 1;
+  entries->assign(area, area + count);
+  vx::platform::SecureWipe(reply.msg, sizeof reply.msg);
+  return kStatusOk;
+}
+
+// Code 15: the last key presses, read inside the pad's AES exchange.
 int KeypadRead(PadDesk* pad, int32_t* values) {
   if (!values) return kStatusNullPointer;
   const int32_t n = values[0];
@@ -282,9 +316,34 @@ int KeypadRead(PadDesk* pad, int32_t* values) {
   if (n < 1 || n > max) return kStatusInvalidArgument;
   for (int32_t i = 0; i < n; ++i) values[i] = -1;
   if (!HasKeypad(pad)) return kStatusOk;
-  std::lock_guard guard(pad->link.keypadlock);
-  if (pad->link.keypadcount == -1) return kStatusOk;
-  return kStatusNotSupported;
+  {
+    std::lock_guard guard(pad->link.keypadlock);
+    if (pad->link.keypadcount == -1) return kStatusOk;
+  }
+  if (const int s = AesExchangeBegin(pad); s != kStatusOk) return s;
+  const bool many = KeypadMax(pad) == 32;
+  int status = kStatusOk;
+  int32_t got = 0;
+  bool end = false;
+  std::vector<uint8_t> entries;
+  while (!end && got < n) {
+    status = FetchKeypadEntries(pad, many, n - got, &entries);
+    if (status != kStatusOk) break;
+    std::lock_guard guard(pad->link.keypadlock);
+    for (uint8_t e : entries) {
+      if (e == kNoKeypadEntry) {
+        pad->link.keypadcount = 0;
+        end = true;
+        break;
+      }
+      values[got++] = e;
+      if (pad->link.keypadcount > 0) --pad->link.keypadcount;
+      if (got == n) break;
+    }
+  }
+  vx::platform::SecureWipe(entries.data(), entries.size());
+  AesExchangeEnd(pad);
+  return status;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "commands/command_log.h"
 #include "commands/command_status.h"
+#include "commands/crypto/aes_exchange.h"
 #include "commands/crypto/crypto_objects.h"
 #include "commands/msg_bytes.h"
 #include "commands/rect.h"
@@ -154,10 +155,78 @@ DAZIZEMSG StartCommand(const PadDesk* pad, uint32_t algorithm, bool encrypted, b
   return m;
 }
 
+// Pads whose pen data arrives in AES blocks while they record (capability
+// bits 0 and 2).
+bool EncryptsPenData(const PadDesk* pad) { return (pad->info.capabilities & 0x5) == 0x5; }
+
 // From the hash objects onwards every failure releases them again.
 int Fail(PadDesk* pad, int status) {
   ReleaseHashes(pad);
   return status;
+}
+
+int StartWithKey(PadDesk* pad, const uint8_t* hash1, uint32_t algorithm, bool contentSigning, uint32_t startCode,
+                 uint32_t options) {
+  // Pen data in AES blocks: the pad's key is set and both vectors zeroed
+  // before the pad starts (it zeroes its own again at the start).
+  if (EncryptsPenData(pad)) {
+    if (const int status = AesExchangeBegin(pad); status != kStatusOk) return status;
+  }
+
+  const bool encrypted =
+      OffersEncryptedData(pad) && ((pad->info.capabilities & kCapabilityEncryptedBioData) != 0 || options != 0);
+  if (algorithm > kSignHashSha512) return kStatusInvalidArgument;
+  const uint32_t hashLength = hash1 ? kHashBytes[algorithm] : 0;
+
+  if (!contentSigning) {
+    uint8_t block[kHash1Bytes] = {};
+    if (hashLength > 0) std::memcpy(block, hash1, hashLength);
+    {
+      std::lock_guard guard(pad->link.capturelock);
+      std::memcpy(pad->link.dochash, block, sizeof block);
+    }
+    if (TakesHash1(pad)) {
+      if (const int status = RSAWriteNumber(pad, kObjectHash1, block, kHash1Bytes); status != kStatusOk) {
+        return status;
+      }
+    }
+  }
+
+  uint32_t rateValue = kRateCodeOfOldPads;
+  if (HasSigningRecord(pad) && PadCommReadLong(pad, kParamRateCode, &rateValue) != 0) {
+    return kStatusProtocol;
+  }
+  if (const int status = PrepareSlots(pad, rateValue, encrypted, algorithm); status != kStatusOk) {
+    return Fail(pad, status);
+  }
+
+  {
+    std::lock_guard guard(pad->link.capturelock);
+    for (CaptureSlot& s : pad->link.slots) s.ClearData();
+  }
+  uint32_t rate = 0;
+  if (PadCommReadLong(pad, kParamSampleRate, &rate) != 0) return Fail(pad, kStatusProtocol);
+  {
+    std::lock_guard guard(pad->link.capturelock);
+    vx::link::LinkState& l = pad->link;
+    l.samplerate = rate;
+    l.startcode = startCode;
+    l.startoption = static_cast<uint16_t>(options);
+    l.dochashalg = static_cast<uint16_t>(algorithm);
+    l.dochashlen = static_cast<uint16_t>(hashLength);
+    l.encrypteddata = encrypted ? 1 : 0;
+  }
+
+  const DAZIZEMSG m = StartCommand(pad, algorithm, encrypted, contentSigning);
+  DAZIZEMSG reply{};
+  if (PadCommPutBefehl(pad, &m, &reply, SensorWait(pad)) != 0) {
+    return Fail(pad, kStatusProtocol);
+  }
+  if (MsgType(reply) != kStartedReply) {
+    CommandLogHex("TolvarinAPIPad:    StartSignSession() returns -20 because msg is not 0x92 but", MsgType(reply));
+    return Fail(pad, kStatusProtocol);
+  }
+  return kStatusOk;
 }
 
 }  // namespace
@@ -174,61 +243,10 @@ int StartSignSession(PadDesk* pad, const uint8_t* hash1, uint32_t algorithm, boo
   if (mode & kModePenScroll) return PadLogReturns(kName, kStatusPenScrolling);
   if (mode & kModePadHotspots) return PadLogReturns(kName, kStatusKeypadHotspot);
   if (const int status = CheckWindows(pad); status != kStatusOk) return PadLogReturns(kName, status);
-
-  const bool encrypted =
-      OffersEncryptedData(pad) && ((pad->info.capabilities & kCapabilityEncryptedBioData) != 0 || options != 0);
-  if (algorithm > kSignHashSha512) return PadLogReturns(kName, kStatusInvalidArgument);
-  const uint32_t hashLength = hash1 ? kHashBytes[algorithm] : 0;
-
-  if (!contentSigning) {
-    uint8_t block[kHash1Bytes] = {};
-    if (hashLength > 0) std::memcpy(block, hash1, hashLength);
-    {
-      std::lock_guard guard(pad->link.capturelock);
-      std::memcpy(pad->link.dochash, block, sizeof block);
-    }
-    if (TakesHash1(pad)) {
-      if (const int status = RSAWriteNumber(pad, kObjectHash1, block, kHash1Bytes); status != kStatusOk) {
-        return PadLogReturns(kName, status);
-      }
-    }
-  }
-
-  uint32_t rateValue = kRateCodeOfOldPads;
-  if (HasSigningRecord(pad) && PadCommReadLong(pad, kParamRateCode, &rateValue) != 0) {
-    return PadLogReturns(kName, kStatusProtocol);
-  }
-  if (const int status = PrepareSlots(pad, rateValue, encrypted, algorithm); status != kStatusOk) {
-    return Fail(pad, status);
-  }
-
-  {
-    std::lock_guard guard(pad->link.capturelock);
-    for (CaptureSlot& s : pad->link.slots) s.ClearData();
-  }
-  uint32_t rate = 0;
-  if (PadCommReadLong(pad, kParamSampleRate, &rate) != 0) return PadLogReturns(kName, Fail(pad, kStatusProtocol));
-  {
-    std::lock_guard guard(pad->link.capturelock);
-    vx::link::LinkState& l = pad->link;
-    l.samplerate = rate;
-    l.startcode = startCode;
-    l.startoption = static_cast<uint16_t>(options);
-    l.dochashalg = static_cast<uint16_t>(algorithm);
-    l.dochashlen = static_cast<uint16_t>(hashLength);
-    l.encrypteddata = encrypted ? 1 : 0;
-  }
-
-  const DAZIZEMSG m = StartCommand(pad, algorithm, encrypted, contentSigning);
-  DAZIZEMSG reply{};
-  if (PadCommPutBefehl(pad, &m, &reply, SensorWait(pad)) != 0) {
-    return PadLogReturns(kName, Fail(pad, kStatusProtocol));
-  }
-  if (MsgType(reply) != kStartedReply) {
-    CommandLogHex("TolvarinAPIPad:    StartSignSession() returns -20 because msg is not 0x92 but", MsgType(reply));
-    return Fail(pad, kStatusProtocol);
-  }
-  return PadLogReturns(kName, kStatusOk);
+  const int status = StartWithKey(pad, hash1, algorithm, contentSigning, startCode, options);
+  // A start that failed leaves no working key behind.
+  if (status != kStatusOk && EncryptsPenData(pad)) AesExchangeEnd(pad);
+  return PadLogReturns(kName, status);
 }
 
 }  // namespace vx::commands

@@ -4,6 +4,7 @@
 
 #include "commands/command_log.h"
 #include "commands/command_status.h"
+#include "commands/crypto/aes_exchange.h"
 #include "commands/crypto/crypto_objects.h"
 #include "commands/msg_bytes.h"
 #include "commands/sensor/sensor_commands.h"
@@ -84,10 +85,7 @@ int StopSignSession(PadDesk* pad, bool contentSigning) {
       status = kStatusDataLost;
     }
   }
-  {
-    std::lock_guard guard(pad->link.capturelock);
-    if (pad->crypto.pointcipher) pad->crypto.pointcipher->Reset();
-  }
+  AesExchangeEnd(pad);
   return PadLogReturns(kName, status);
 }
 
