@@ -2,6 +2,7 @@
 
 #include "commands/crypto/crypto_commands.h"
 #include "commands/crypto/aes_exchange.h"
+#include "commands/crypto/pad_crypto.h"
 #include "core/pad_list.h"
 #include "commands/device/device_commands.h"
 #include "commands/display/display_commands.h"
@@ -34,6 +35,8 @@ int DrawIdleStore(int index) { return APIDrawStoredImage(index, 0, 0, 0, 0, null
 
 int StartKeyThread(int index) { return StartPuk3Thread(vx::core::GetPadDesk(index)); }
 
+void ForgetCrypto(int index) { ForgetPadCrypto(vx::core::GetPadDesk(index)); }
+
 int LeaveContentSigning(int index) {
   RsaCall call;
   call.value[0] = csfn::kLeave;
@@ -54,6 +57,7 @@ void InstallCoreCommandHooks() {
   hooks.drawidlestore = &DrawIdleStore;
   hooks.leavecontentsigning = &LeaveContentSigning;
   hooks.startkeythread = &StartKeyThread;
+  hooks.forgetcrypto = &ForgetCrypto;
   vx::core::SetPadCommandHooks(hooks);
 }
 

@@ -313,6 +313,7 @@ int APIClosePad(int index) {
     (void)PadCommPutBefehl(pad, &m, &reply, ResultWait(pad));
   }
   ClosePadComm(pad);
+  if (const PadCommandHooks* cmd = GetPadCommandHooks(); cmd && cmd->forgetcrypto) cmd->forgetcrypto(index);
   ReleaseOpener(pad);
   link::ApiLogText("TolvarinAPIMain: APIClosePad() returns 0");
   return 0;

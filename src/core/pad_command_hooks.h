@@ -28,6 +28,10 @@ struct PadCommandHooks {
   int (*leavecontentsigning)(int index) = nullptr;
   // Starts the key thread of the AES key exchange (aesmodes 2 and 3).
   int (*startkeythread)(int index) = nullptr;
+  // At close: waits for the key thread and drops the pad's keys, chain,
+  // signing context and last message (key bytes wiped), so that nothing of
+  // one session's cryptography stays in memory for the next.
+  void (*forgetcrypto)(int index) = nullptr;
 };
 
 void SetPadCommandHooks(const PadCommandHooks& hooks);

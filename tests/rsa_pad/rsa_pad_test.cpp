@@ -14,7 +14,9 @@
 #include <string>
 #include <thread>
 
+#include "core/pad_list.h"
 #include "crypto_state.h"
+#include "link/pad_desk.h"
 #include "pen_script.h"
 #include "signature_capture/capture_fixture.h"
 
@@ -170,6 +172,22 @@ TEST_F(RsaPadTest, Pkcs7MessageVerifiesAgainstThePadCertificate) {
   other[5] ^= 1;
   const std::string otherContent = write("other.bin", other);
   EXPECT_EQ(Shell(verify + otherContent + signer).find("Verification successful"), std::string::npos);
+}
+
+// A PKCS#7 signature leaves the pad's chain, the host signing context and
+// the message in the pad's record; closing the pad drops all of it.
+TEST_F(RsaPadTest, ClosingDropsThePadsCryptography) {
+  vxsim::Pad& sim = OpenRsa();
+  std::vector<uint8_t> hash = TestHash();
+  ASSERT_EQ(VXRSASetHash(hash.data(), 32, 1, 0x1), 0);
+  EXPECT_GT(SignStroke(sim), 0);
+  int size = 0;
+  ASSERT_EQ(VXRSASign(nullptr, &size, 1, 0, 0x2), 0);
+  PadDesk* pad = vx::core::GetPadDesk(0);
+  ASSERT_NE(pad, nullptr);
+  EXPECT_NE(pad->crypto.record, nullptr);
+  ASSERT_EQ(VXDeviceClose(0), 0);
+  EXPECT_EQ(pad->crypto.record, nullptr);
 }
 
 TEST_F(RsaPadTest, HashRules) {
