@@ -12,6 +12,7 @@
 #include "platform/event.h"
 #include "platform/private_heap.h"
 #include "platform/serial_port.h"
+#include "platform/shared_block.h"
 #include "platform/tcp_socket.h"
 #include "platform/thread.h"
 
@@ -103,11 +104,12 @@ using HeapU16String = std::basic_string<char16_t, std::char_traits<char16_t>, pl
 // ---- sharing with other processes ------------------------------------------
 struct SharingState {
   uint8_t uuid[16] = {};      // the descriptor's UUID
-  void* mutex = nullptr;      // shared block's lock, mapping and view: owned by the sharing code
-  void* mapping = nullptr;
-  void* view = nullptr;
+  // The pad's own published block while it is open here (the sharing code
+  // in the core owns what it holds: lock, mapping and view).
+  std::shared_ptr<platform::SharedBlock> block;
   uint32_t sharedsize = 276;  // size of one shared record
   int32_t sharedpadflag = 0;  // another process holds the pad
+  int32_t holderpid = 0;      // with sharedpadflag: the holder's process id as it recorded it, 0 unknown
 };
 
 // ---- transport ----------------------------------------------------------------

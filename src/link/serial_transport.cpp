@@ -23,14 +23,15 @@ constexpr int kReadPollMs = 100;
 constexpr uint32_t kSyncWriteTimeoutMs = 2000;
 constexpr uint32_t kDefaultBaud = 115200;
 
-// Another listed descriptor on the same COM number has the port.
+// Another listed descriptor on the same COM number has the port (one another
+// process holds is not this process's to open).
 bool PortTakenByOtherDescriptor(PadDesk* pad) {
   auto lookup = Hooks().getpaddesk.load();
   if (!lookup) return false;
   for (int index = 0;; ++index) {
     PadDesk* other = lookup(index);
     if (!other) return false;
-    if (other != pad && other->info.contype == pad->info.contype) return true;
+    if (other != pad && other->info.contype == pad->info.contype && other->sharing.sharedpadflag == 0) return true;
   }
 }
 
