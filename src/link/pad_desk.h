@@ -9,6 +9,7 @@
 #include "link/dazize_msg.h"
 #include "link/msg_ring.h"
 #include "link/point_cipher.h"
+#include "link/transport.h"
 #include "platform/event.h"
 #include "platform/private_heap.h"
 #include "platform/serial_port.h"
@@ -177,6 +178,8 @@ struct LinkState {
   // on the link, and every later one, ends at once with -22. Cleared by the
   // next open.
   std::atomic<int32_t> linklost{0};
+  // The transport chosen when the link opened; null while closed.
+  const Transport* transport = nullptr;
 
   // Receive ring: the transport's read thread produces, the preprocessing
   // thread consumes. Result ring: the preprocessing thread produces, the
