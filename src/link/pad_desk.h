@@ -11,11 +11,13 @@
 #include "link/point_cipher.h"
 #include "link/transport.h"
 #include "platform/event.h"
+#include "platform/named_lock.h"
 #include "platform/private_heap.h"
 #include "platform/serial_port.h"
 #include "platform/shared_block.h"
 #include "platform/tcp_socket.h"
 #include "platform/thread.h"
+#include "platform/wake_fd.h"
 
 // The public pad information record: what the pad list hands out and what is
 // copied byte for byte into the shared block for other processes. Its layout
@@ -128,6 +130,9 @@ struct TransportState {
   void* vchannel = nullptr;             // virtual-channel handle
   uint32_t vcpacketlimit = 0;
   int32_t vcpeerversion = -1;           // -1 = unknown
+  int32_t vcexpected = -1;              // next packet counter, -1 = none yet
+  platform::NamedLock vclock;           // the port's lock, owned while the channel is open
+  platform::WakeFd vcstop;              // ends the channel read (the stop event)
   char16_t usbmanufacturer[128] = {};
   char16_t usbproduct[128] = {};
   char16_t usbserial[128] = {};

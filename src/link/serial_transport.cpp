@@ -45,11 +45,6 @@ bool UsesCtsFlowControl(const PadDesk* pad) {
   return IsTrell(pad) || IsFaxon(pad) || (IsMorva(pad) && pad->info.fwmajor >= 2);
 }
 
-bool IsVirtualChannelName(const PadDesk* pad) {
-  static constexpr char16_t kPrefix[] = u"VXCPAD";
-  return std::char_traits<char16_t>::compare(pad->transport.portname, kPrefix, 6) == 0;
-}
-
 void FreeBuffers(PadDesk* pad) {
   pad->transport.readbuf.reset();
   pad->transport.readbufsize = 0;
@@ -65,11 +60,6 @@ int OpenSerialPadComm(PadDesk* pad) {
   if (PortTakenByOtherDescriptor(pad)) {
     ApiLog("TolvarinAPIComm: OpenSerialPadComm() returns -1025 because another descriptor uses COM", pad->info.contype);
     return -1025;
-  }
-  if (IsVirtualChannelName(pad)) {
-    ApiLog("TolvarinAPIComm: OpenSerialPadComm() returns -1024 because virtual channels are not available:",
-           std::u16string_view(t.portname));
-    return -1024;
   }
 
   const std::string path = platform::ToUtf8(std::u16string_view(t.devicepath.data(), t.devicepath.size()));
@@ -239,6 +229,8 @@ int SerialFlush(PadDesk* pad) {
   return ret;
 }
 
+}  // namespace
+
 // Frames go into the buffer back to back.
 int SerialBufferMsg(PadDesk* pad, const DAZIZEMSG* msg) {
   LinkState& l = pad->link;
@@ -251,8 +243,6 @@ int SerialBufferMsg(PadDesk* pad, const DAZIZEMSG* msg) {
   l.xmitbuflen += n;
   return ret;
 }
-
-}  // namespace
 
 namespace vx::link {
 

@@ -1,5 +1,7 @@
 #include "link/transport.h"
 
+#include <string>
+
 #include "link/api_log.h"
 #include "link/pad_desk.h"
 #include "link/pad_model.h"
@@ -12,6 +14,9 @@ const Transport* SelectTransport(const PadDesk* pad) {
     ApiLogText("TolvarinAPIComm: OpenPadComm() finds no transport: USB pads are not supported by this build");
     return nullptr;
   }
+  // COM-style port names beginning with "VXCPAD" are remote-session channels.
+  static constexpr char16_t kVcPrefix[] = u"VXCPAD";
+  if (std::char_traits<char16_t>::compare(pad->transport.portname, kVcPrefix, 6) == 0) return &kVcTransport;
   return &kSerialTransport;
 }
 

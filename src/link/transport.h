@@ -37,5 +37,6 @@ const Transport* SelectTransport(const PadDesk* pad);
 // The transports.
 extern const Transport kSerialTransport;
 extern const Transport kIpTransport;
+extern const Transport kVcTransport;
 
 }  // namespace vx::link
