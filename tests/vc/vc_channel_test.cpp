@@ -2,6 +2,10 @@
 // closed through the relay; the handshake's version and limit cases.
 #include "vc_fixture.h"
 
+#include <chrono>
+#include <thread>
+
+#include "link/serial_link.h"
 #include "link/vc_packet.h"
 #include "platform/named_lock.h"
 
@@ -120,6 +124,45 @@ TEST_F(VcTest, MissingCountersAreLogged) {
   EXPECT_NE(log.find("didn't receive packet 8"), std::string::npos) << log;
   EXPECT_EQ(log.find("didn't receive packet 6"), std::string::npos) << log;
   EXPECT_NE(log.find("got invalid counter 150"), std::string::npos) << log;
+}
+
+// A length word larger than what arrived would make the reader hand on bytes
+// it never got: such a packet is dropped like one over 1000 bytes.
+TEST_F(VcTest, LengthBeyondTheReceivedBytesIsDropped) {
+  const void* info = nullptr;
+  ASSERT_EQ(core::APIInit(&info, 2), 0);
+  ASSERT_TRUE(link::OpenApiLog(platform::ToUtf16(dir_ + "/log")));
+  core::PadDeskPtr pad = Candidate();
+  pad->link.recvmsgq = platform::HeapNew<link::MsgRing>();
+  // A whole frame of one message (7E 90 00 CRC 7E) announced as 200 bytes.
+  uint8_t frame[16];
+  const uint8_t msg[2] = {0x90, 0x00};
+  const int n = SerialBuildFrame(frame, msg, 2);
+  std::vector<uint8_t> packet = {0, 0, 0, 0, 200, 0, 0, 0};
+  packet.insert(packet.end(), frame, frame + n);
+  int32_t expected = -1;
+  link::VcProcessPacket(pad.get(), packet.data(), static_cast<uint32_t>(packet.size()), &expected);
+  EXPECT_EQ(pad->link.recvmsgq->Take(), nullptr);
+  // The same packet with its true length goes through.
+  packet[4] = static_cast<uint8_t>(n);
+  link::VcProcessPacket(pad.get(), packet.data(), static_cast<uint32_t>(packet.size()), &expected);
+  const DAZIZEMSG* m = pad->link.recvmsgq->Take();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->len, 2);
+  link::CloseApiLog();
+}
+
+// The relay going away while the pad is open is the pad going away.
+TEST_F(VcTest, RelayEndingReportsThePadLost) {
+  Start(Config(16, 1, 40));
+  ASSERT_EQ(EnumerateVc(), 0);
+  ASSERT_EQ(Open(0), 0);
+  PadDesk* pad = core::GetPadDesk(0);
+  relay_->Terminate();
+  for (int i = 0; i < 100 && !link::IsDetached(pad); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(link::IsDetached(pad));
+  EXPECT_TRUE(link::IsLinkLost(pad));
+  core::APIClosePad(0);
 }
 
 TEST(VcVersionText, Parsing) {
