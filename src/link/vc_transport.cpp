@@ -191,7 +191,7 @@ void FreeBuffers(PadDesk* pad) {
 
 void CloseChannel(PadDesk* pad) {
   TransportState& t = pad->transport;
-  if (t.vchannel) Api()->close(t.vchannel);
+  if (t.vchannel && Api()) Api()->close(t.vchannel);
   t.vchannel = nullptr;
   t.vclock.Release();
 }
@@ -309,7 +309,7 @@ void CloseVcPadComm(PadDesk* pad) {
   t.vcstop.Signal();
   t.closeevent.Set();
   if (t.readthread.Running()) t.readthread.Stop(&t.closeevent);
-  if (t.vchannel) {
+  if (t.vchannel && Api()) {
     const int32_t version = t.vcpeerversion;
     if (version >= kVcVersionSession && !Send(pad, kVcSession))
       ApiLogText("TolvarinAPIComm: CloseSerialPadComm() could not send the session packet");

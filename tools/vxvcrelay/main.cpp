@@ -176,7 +176,13 @@ void Serve(int conn, const Options& o) {
                                                    : std::string())
                                         : o.logtext);
         break;
-      default:  // 1: session start and end
+      case 1:  // session start, and at the end: the pad's bytes stop here
+        if (device >= 0) {
+          ::close(device);
+          device = -1;
+        }
+        break;
+      default:
         break;
     }
   }
