@@ -2,6 +2,7 @@
 // a whole capture, which must give the points the same pad gives on its
 // serial port.
 #include <chrono>
+#include <fstream>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -85,6 +86,29 @@ TEST_F(VcTest, DeviceFamilyAndCaptureThroughTheChannel) {
 
   EXPECT_GT(serialPoints.size(), 50u);
   EXPECT_EQ(channelPoints, serialPoints);
+}
+
+// ForceVC puts the channels before the listed COM ports: the pad behind the
+// relay is found instead of the one on COM7; without it COM7 alone is searched.
+TEST_F(VcTest, ForceVCSearchesTheChannelsFirst) {
+  StartRelay(Config(16, 1, 40));
+  AddSim(Config(21, 1, 40), "COM7");
+  for (bool force : {true, false}) {
+    SCOPED_TRACE(force);
+    {
+      std::ofstream reg(dir_ + "/hkcu.reg");
+      reg << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Tolvarin\\VXPad]\n"
+          << "\"ForceVC\"=dword:0000000" << (force ? 1 : 0) << "\n";
+    }
+    ASSERT_EQ(VXDeviceSetComPort(u"7"), 1);
+    ASSERT_EQ(VXDeviceGetCount(), 1);
+    VXWCHAR serial[16];
+    int type = 0;
+    ASSERT_EQ(VXDeviceGetInfo(serial, &type, 0), 0);
+    EXPECT_EQ(type, force ? 16 : 21);
+    EXPECT_EQ(VXDeviceGetComPort(0), force ? 1 : 7);
+    VXControlExit();
+  }
 }
 
 }  // namespace
