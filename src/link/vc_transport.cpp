@@ -14,6 +14,7 @@
 #include "link/transport.h"
 #include "link/vc_link.h"
 #include "link/vc_packet.h"
+#include "platform/exclusive_file.h"
 #include "platform/local_time.h"
 #include "platform/tick_count.h"
 #include "platform/utf16.h"
@@ -140,7 +141,7 @@ void RetrieveClientLog(PadDesk* pad) {
     ApiLogText("TolvarinAPIComm: CloseSerialPadComm() could not request the client's log");
     return;
   }
-  std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, &std::fclose);
+  platform::FilePtr file;
   uint32_t expected = 0;
   uint8_t buffer[kVcReadBuffer];
   for (;;) {
@@ -167,9 +168,11 @@ void RetrieveClientLog(PadDesk* pad) {
       std::snprintf(name, sizeof name, "%s-%04d%02d%02d.log", pad->info.contype == 2 ? "VXVCPad2" : "VXVCPad",
                     now.year, now.month, now.day);
       const std::string path = platform::ToUtf8(LogDirectory()) + "/" + name;
-      file.reset(std::fopen(path.c_str(), "a+"));
+      // Appended to like the other logs: readable meanwhile, one writer at a time.
+      int error = 0;
+      file = platform::OpenAppendDenyWriters(path, &error);
       if (!file) {
-        ApiLog("TolvarinAPIComm: CloseSerialPadComm() could not open the virtual channel log, errno", errno);
+        ApiLog("TolvarinAPIComm: CloseSerialPadComm() could not open the virtual channel log, errno", error);
         return;
       }
     }
