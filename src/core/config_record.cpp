@@ -58,6 +58,8 @@ void PublishToLink(const ApiConfig& c) {
   s.cvctimeoutstd = static_cast<uint32_t>(c.cvctimeoutstd);
   s.cvctimeoutopen = static_cast<uint32_t>(c.cvctimeoutopen);
   s.additionalipwaittime = static_cast<uint32_t>(c.additionalipwaittime);
+  s.vclog = (c.logflags & kLogFlagVirtualChannel) != 0;
+  link::SetLogDirectory(std::u16string(c.logdir, platform::Utf16Length(c.logdir, kLogDirChars)));
 }
 
 // Closes a log that is in the wrong place or switched off, and opens one

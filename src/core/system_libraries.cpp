@@ -1,9 +1,12 @@
 #include "core/system_libraries.h"
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <mutex>
 
 #include "link/api_log.h"
+#include "link/link_hooks.h"
 #include "platform/shared_library.h"
 #include "platform/usb_backend.h"
 
@@ -20,7 +23,21 @@ struct Libraries {
   std::mutex lock;
   std::unique_ptr<platform::UsbBackend> usb;
   std::unique_ptr<platform::SharedLibrary> vc;
+  platform::VirtualChannelApi vcapi;
 };
+
+// The plugin from $VXPAD_VC_DIR when that is set (only there), else by name
+// from the system's library path, where a remote-session product installs it.
+std::unique_ptr<platform::SharedLibrary> LoadVirtualChannelLibrary() {
+  if (const char* dir = std::getenv("VXPAD_VC_DIR"); dir && *dir)
+    return platform::SharedLibrary::Load(std::string(dir) + "/" + kVirtualChannelLibrary);
+  return platform::SharedLibrary::Load(kVirtualChannelLibrary);
+}
+
+template <class Fn>
+void Resolve(const platform::SharedLibrary& lib, const char* name, Fn* out) {
+  *out = reinterpret_cast<Fn>(lib.Symbol(name));
+}
 
 Libraries& Libs() {
   static Libraries libs;
@@ -37,7 +54,7 @@ void LoadSystemLibraries() {
     if (!l.usb) link::ApiLogText("TolvarinAPIMain: APIInit() could not load winusb.dll");
   }
   if (!l.vc) {
-    l.vc = platform::SharedLibrary::Load(kVirtualChannelLibrary);
+    l.vc = LoadVirtualChannelLibrary();
     if (l.vc) {
       link::ApiLogText("TolvarinAPIMain: APIInit() loaded Wfapi.dll");
       for (const char* name : kVirtualChannelEntries) {
@@ -48,12 +65,24 @@ void LoadSystemLibraries() {
         }
       }
     }
+    if (l.vc) {
+      platform::VirtualChannelApi& a = l.vcapi;
+      Resolve(*l.vc, "WFQuerySessionInformationW", &a.query);
+      Resolve(*l.vc, "WFFreeMemory", &a.freememory);
+      Resolve(*l.vc, "WFVirtualChannelOpen", &a.open);
+      Resolve(*l.vc, "WFVirtualChannelClose", &a.close);
+      Resolve(*l.vc, "WFVirtualChannelRead", &a.read);
+      Resolve(*l.vc, "WFVirtualChannelReadEx", &a.readex);
+      Resolve(*l.vc, "WFVirtualChannelWrite", &a.write);
+      link::Hooks().vcapi = &l.vcapi;
+    }
   }
 }
 
 void UnloadSystemLibraries() {
   Libraries& l = Libs();
   std::lock_guard guard(l.lock);
+  link::Hooks().vcapi = nullptr;
   l.vc.reset();
   l.usb.reset();
 }

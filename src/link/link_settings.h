@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace vx::link {
 
@@ -15,8 +16,13 @@ struct LinkSettings {
   std::atomic<uint32_t> cvctimeoutstd{300};        // ms
   std::atomic<uint32_t> cvctimeoutopen{7000};      // ms
   std::atomic<uint32_t> additionalipwaittime{50};  // ms
+  std::atomic<bool> vclog{false};                  // the virtual channel log is on (logflags bit 1)
 };
 
 LinkSettings& Settings();
+
+// The command layer's log directory (where the virtual channel log goes).
+void SetLogDirectory(std::u16string directory);
+std::u16string LogDirectory();
 
 }  // namespace vx::link

@@ -10,11 +10,15 @@
 #include "link/msg_ring.h"
 #include "link/crypto_record.h"
 #include "link/point_cipher.h"
+#include "link/transport.h"
 #include "platform/event.h"
+#include "platform/named_lock.h"
 #include "platform/private_heap.h"
 #include "platform/serial_port.h"
+#include "platform/shared_block.h"
 #include "platform/tcp_socket.h"
 #include "platform/thread.h"
+#include "platform/wake_fd.h"
 
 // The public pad information record: what the pad list hands out and what is
 // copied byte for byte into the shared block for other processes. Its layout
@@ -104,11 +108,12 @@ using HeapU16String = std::basic_string<char16_t, std::char_traits<char16_t>, pl
 // ---- sharing with other processes ------------------------------------------
 struct SharingState {
   uint8_t uuid[16] = {};      // the descriptor's UUID
-  void* mutex = nullptr;      // shared block's lock, mapping and view: owned by the sharing code
-  void* mapping = nullptr;
-  void* view = nullptr;
+  // The pad's own published block while it is open here (the sharing code
+  // in the core owns what it holds: lock, mapping and view).
+  std::shared_ptr<platform::SharedBlock> block;
   uint32_t sharedsize = 276;  // size of one shared record
   int32_t sharedpadflag = 0;  // another process holds the pad
+  int32_t holderpid = 0;      // with sharedpadflag: the holder's process id as it recorded it, 0 unknown
 };
 
 // ---- transport ----------------------------------------------------------------
@@ -126,6 +131,9 @@ struct TransportState {
   void* vchannel = nullptr;             // virtual-channel handle
   uint32_t vcpacketlimit = 0;
   int32_t vcpeerversion = -1;           // -1 = unknown
+  int32_t vcexpected = -1;              // next packet counter, -1 = none yet
+  platform::NamedLock vclock;           // the port's lock, owned while the channel is open
+  platform::WakeFd vcstop;              // ends the channel read (the stop event)
   char16_t usbmanufacturer[128] = {};
   char16_t usbproduct[128] = {};
   char16_t usbserial[128] = {};
@@ -176,6 +184,8 @@ struct LinkState {
   // on the link, and every later one, ends at once with -22. Cleared by the
   // next open.
   std::atomic<int32_t> linklost{0};
+  // The transport chosen when the link opened; null while closed.
+  const Transport* transport = nullptr;
 
   // Receive ring: the transport's read thread produces, the preprocessing
   // thread consumes. Result ring: the preprocessing thread produces, the

@@ -28,3 +28,8 @@ int WritePad(PadDesk* pad, const uint8_t* bytes, uint32_t count, uint32_t timeou
 
 // The read thread's body.
 void SerialReadThread(PadDesk* pad);
+
+// Adds a message's frame to the transmit buffer (sending the buffer first
+// when the frame does not fit); the serial and virtual-channel transports'
+// buffered send.
+int SerialBufferMsg(PadDesk* pad, const DAZIZEMSG* msg);
