@@ -6,6 +6,8 @@
 //            [--dirty] [--stored STORE]... [--protect STORE]... [--idle-after MS]
 //            [--refuse CMD]... [--refuse-param ID]...
 //   vxpadsim --model 23 --ip PORT [--ip-held-ack] ...   (a network pad on 127.0.0.1)
+//   vxpadsim --model 31 --usb-gadget hid|winusb|hid,winusb [--usb-alt N] [--usb-report-bytes N]
+//            [--usb-vendor ID] ...   (a USB device through the kernel's gadget framework)
 //
 // Prints "ready <path>" (or "ready 127.0.0.1:<port>") once the port exists
 // and serves until SIGTERM or SIGINT. SIGUSR1 pulls the cable (closes the pty, removes the link;
@@ -23,6 +25,7 @@
 #include "pad.h"
 #include "ip_server.h"
 #include "serial_server.h"
+#include "usb_gadget.h"
 
 namespace {
 
@@ -32,7 +35,9 @@ void Usage() {
                "                [--pen FILE] [--autosign] [--screenshot PATH] [--sample-rate HZ]\n"
                "                [--pen-speed FACTOR] [--signing-data-outside-windows] [--dirty] [--stored STORE]...\n"
                "                [--protect STORE]... [--idle-after MS] [--ip-held-ack]\n"
-               "                [--refuse CMD]... [--refuse-param ID]...\n");
+               "                [--refuse CMD]... [--refuse-param ID]...\n"
+               "       vxpadsim --model N --usb-gadget hid|winusb|hid,winusb [--usb-alt N]\n"
+               "                [--usb-report-bytes N] [--usb-vendor ID] ...\n");
 }
 
 // base 0 also reads 0x86 (command bytes).
@@ -53,6 +58,8 @@ int main(int argc, char** argv) {
   bool useIp = false;
   bool heldAck = false;  // network pad: acknowledgements that may be held back (byte 2 = 0)
   uint32_t ipPort = 0;
+  bool useUsb = false;
+  vxsim::UsbGadgetOptions usb;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> const char* {
@@ -112,6 +119,24 @@ int main(int argc, char** argv) {
     } else if (a == "--refuse" || a == "--refuse-param") {
       if (!ParseUnsigned(value(), n, 0) || n > 0xFF) return Usage(), 2;
       (a == "--refuse" ? cfg.refuseCommands : cfg.refuseParameters).push_back(static_cast<uint8_t>(n));
+    } else if (a == "--usb-gadget") {
+      const std::string kinds = std::string(",") + value() + ",";
+      usb.hid = kinds.find(",hid,") != std::string::npos;
+      usb.winusb = kinds.find(",winusb,") != std::string::npos;
+      if (!usb.hid && !usb.winusb) {
+        std::fprintf(stderr, "vxpadsim: --usb-gadget takes hid, winusb or hid,winusb\n");
+        return 2;
+      }
+      useUsb = true;
+    } else if (a == "--usb-alt") {
+      if (!ParseUnsigned(value(), n) || n > 15) return Usage(), 2;
+      usb.bulkAltSetting = n;
+    } else if (a == "--usb-report-bytes") {
+      if (!ParseUnsigned(value(), n) || n == 0 || n > 64) return Usage(), 2;
+      usb.hidReportBytes = n;
+    } else if (a == "--usb-vendor") {
+      if (!ParseUnsigned(value(), n, 0) || n > 0xFFFF) return Usage(), 2;
+      usb.vendorId = static_cast<uint16_t>(n);
     } else if (a == "--help" || a == "-h") {
       Usage();
       return 0;
@@ -121,7 +146,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (serialPath.empty() == !useIp) {
+  if (static_cast<int>(!serialPath.empty()) + static_cast<int>(useIp) + static_cast<int>(useUsb) != 1) {
     Usage();
     return 2;
   }
@@ -144,14 +169,18 @@ int main(int argc, char** argv) {
   // One transport: a pty behind a link, or a TCP port.
   vxsim::SerialServer serial(*pad);
   vxsim::IpServer ip(*pad);
+  std::unique_ptr<vxsim::UsbGadget> gadget;
+  if (useUsb) gadget = std::make_unique<vxsim::UsbGadget>(*pad, usb);
   std::string err, where;
   if (heldAck) ip.SetAckByte2(0);
-  bool ok = useIp ? ip.Start(static_cast<uint16_t>(ipPort), &err) : serial.Start(serialPath, &err);
+  bool ok = useUsb  ? gadget->Start(&err)
+            : useIp ? ip.Start(static_cast<uint16_t>(ipPort), &err)
+                    : serial.Start(serialPath, &err);
   if (!ok) {
     std::fprintf(stderr, "vxpadsim: %s\n", err.c_str());
     return 1;
   }
-  where = useIp ? "127.0.0.1:" + std::to_string(ip.port()) : serialPath;
+  where = useUsb ? gadget->node() : useIp ? "127.0.0.1:" + std::to_string(ip.port()) : serialPath;
   std::printf("ready %s\n", where.c_str());
   std::fflush(stdout);
 
@@ -164,7 +193,18 @@ int main(int argc, char** argv) {
   for (;;) {
     int sig = 0;
     if (sigwait(&sigs, &sig) != 0) continue;
-    if (sig == SIGUSR1) {
+    if (sig == SIGUSR1 && gadget) {
+      if (gadget->plugged()) {
+        gadget->Unplug();
+        std::printf("unplugged %s\n", where.c_str());
+      } else if (gadget->Replug(&err)) {
+        where = gadget->node();
+        std::printf("ready %s\n", where.c_str());
+      } else {
+        std::fprintf(stderr, "vxpadsim: replug: %s\n", err.c_str());
+      }
+      std::fflush(stdout);
+    } else if (sig == SIGUSR1) {
       bool plugged = useIp ? ip.listening() : serial.plugged();
       if (plugged) {
         if (useIp) ip.Unplug(); else serial.Unplug();
@@ -182,6 +222,7 @@ int main(int argc, char** argv) {
     }
   }
   pad->StopPen();
+  if (gadget) gadget->Stop();
   serial.Stop();
   ip.Stop();
   shoot();
