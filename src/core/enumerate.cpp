@@ -4,6 +4,7 @@
 
 #include "core/api_init.h"
 #include "core/pad_list.h"
+#include "core/system_libraries.h"
 #include "link/api_log.h"
 
 namespace vx::core {
@@ -23,9 +24,12 @@ int APIEnumerateEx(int usb, const char16_t* const* comlist, const char16_t* cons
   DestroyPadList();
 
   // Discovery order, which the pad indices follow: pads shared by other
-  // processes, WinUSB pads, HID pads, COM ports, IP addresses. Sharing and
-  // the USB classes come with their transports; `usb` selects the latter.
-  (void)usb;
+  // processes, WinUSB pads, HID pads, COM ports, IP addresses. Sharing
+  // comes with its own work; `usb` selects the USB classes.
+  if (usb) {
+    if (UsbBackendLoaded()) (void)EnumeratePadClassUSB(0, 0);
+    (void)EnumeratePadClassUSB(1, 0);
+  }
   if (comlist) (void)EnumeratePadClassCOM(comlist, baudrate, 0);
   if (iplist) (void)EnumeratePadClassIP(iplist, 0);
   link::ApiLogText("TolvarinAPIMain: APIEnumerateEx() returns 0");

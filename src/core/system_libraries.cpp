@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "link/api_log.h"
+#include "link/link_hooks.h"
 #include "platform/shared_library.h"
 #include "platform/usb_backend.h"
 
@@ -36,6 +37,8 @@ void LoadSystemLibraries() {
     l.usb = platform::UsbBackend::Start();
     if (!l.usb) link::ApiLogText("TolvarinAPIMain: APIInit() could not load winusb.dll");
   }
+  // The WinUSB transport reaches the library through this.
+  link::Hooks().usbbackend = &UsbBackendInstance;
   if (!l.vc) {
     l.vc = platform::SharedLibrary::Load(kVirtualChannelLibrary);
     if (l.vc) {
@@ -56,6 +59,12 @@ void UnloadSystemLibraries() {
   std::lock_guard guard(l.lock);
   l.vc.reset();
   l.usb.reset();
+}
+
+platform::UsbBackend* UsbBackendInstance() {
+  Libraries& l = Libs();
+  std::lock_guard guard(l.lock);
+  return l.usb.get();
 }
 
 bool UsbBackendLoaded() {

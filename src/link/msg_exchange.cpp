@@ -9,6 +9,7 @@
 #include "link/pad_comm.h"
 #include "link/pad_model.h"
 #include "link/serial_link.h"
+#include "link/usb_link.h"
 #include "platform/tick_count.h"
 
 using namespace vx::link;
@@ -164,6 +165,23 @@ uint32_t BufferLimit(const PadDesk* pad) {
 // start of its slot), the others back to back.
 constexpr uint32_t kIpBrylaSlot = 63;
 
+// WinUSB pads take buffered messages in 63-byte slots too, as many as one
+// transfer of the OUT pipe holds.
+constexpr uint32_t kUsbSlot = 63;
+
+int BufferUsbMsg(PadDesk* pad, const DAZIZEMSG* msg) {
+  LinkState& l = pad->link;
+  const uint32_t limit = std::min(pad->transport.winusbtransfersize, l.xmitbufsize);
+  int ret = 0;
+  if (l.xmitbuflen + kUsbSlot > limit) ret = PadCommFlushMsgBuffer(pad);
+  if (kUsbSlot > limit) return PadCommPutMsg(pad, msg);
+  uint8_t* slot = l.xmitbuf.get() + l.xmitbuflen;
+  std::memset(slot, 0, kUsbSlot);
+  std::memcpy(slot, msg->msg, std::min<uint32_t>(static_cast<uint32_t>(msg->len), kUsbSlot));
+  l.xmitbuflen += kUsbSlot;
+  return ret;
+}
+
 int BufferIpMsg(PadDesk* pad, const DAZIZEMSG* msg) {
   LinkState& l = pad->link;
   const uint32_t n = IsBryla(pad) ? kIpBrylaSlot : static_cast<uint32_t>(msg->len);
@@ -196,7 +214,7 @@ int PadCommPutMsg(PadDesk* pad, const DAZIZEMSG* msg) {
   LinkGuard guard(pad->link.linklock);
   if (const int usable = LinkUsable(pad); usable != 0) return usable;
   if (IsIpPad(pad)) return WriteIPPad(pad, msg->msg, static_cast<uint32_t>(msg->len), 0);
-  if (pad->info.contype < 0) return -1;  // the USB transport is not part of this build
+  if (IsUsbPad(pad)) return PutUSBMsg(pad, msg->msg, static_cast<uint32_t>(msg->len), kWriteTimeoutMs);
   uint8_t frame[kMaxFrame];
   const int n = SerialBuildFrame(frame, msg->msg, msg->len);
   return WritePad(pad, frame, static_cast<uint32_t>(n), kWriteTimeoutMs);
@@ -290,7 +308,7 @@ int PadCommPutBufferedMsg(PadDesk* pad, const DAZIZEMSG* msg) {
   if (!l.xmitbuf) return PadCommPutMsg(pad, msg);
   if (msg->len < 0 || msg->len > static_cast<int>(sizeof msg->msg)) return -1;
   if (IsIpPad(pad)) return BufferIpMsg(pad, msg);
-  if (pad->info.contype < 0) return -1;  // USB buffering comes with that transport
+  if (IsUsbPad(pad)) return BufferUsbMsg(pad, msg);
   uint8_t frame[kMaxFrame];
   const uint32_t n = static_cast<uint32_t>(SerialBuildFrame(frame, msg->msg, msg->len));
   const uint32_t limit = BufferLimit(pad);
@@ -313,6 +331,11 @@ int PadCommFlushMsgBuffer(PadDesk* pad) {
   }
   if (IsIpPad(pad)) {
     const int ret = WriteIPPad(pad, l.xmitbuf.get(), l.xmitbuflen, l.xmitpayload);
+    l.xmitbuflen = 0;
+    return ret;
+  }
+  if (IsUsbPad(pad)) {
+    const int ret = FlushUSBBuffer(pad, kWriteTimeoutMs);
     l.xmitbuflen = 0;
     return ret;
   }

@@ -7,6 +7,7 @@
 #include "link/notify.h"
 #include "link/pad_model.h"
 #include "link/serial_link.h"
+#include "link/usb_link.h"
 
 using namespace vx::link;
 namespace platform = vx::platform;
@@ -28,8 +29,7 @@ int OpenTransport(PadDesk* pad) {
   switch (pad->info.contype) {
     case -1:
     case -3:
-      ApiLogText("TolvarinAPIComm: OpenPadComm() returns -1024 because USB pads are not supported by this build");
-      return kLinkNotPresent;
+      return OpenUSBPadComm(pad);
     case -2: {
       int ret = OpenIPPadComm(pad);
       if (ret == -20) {
@@ -48,6 +48,7 @@ int OpenTransport(PadDesk* pad) {
 void CloseTransport(PadDesk* pad) {
   if (pad->info.contype >= 0) CloseSerialPadComm(pad);
   else if (IsIpPad(pad)) CloseIPPadComm(pad);
+  else if (IsUsbPad(pad)) CloseUSBPadComm(pad);
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+
+#include "link/pad_desk.h"
+
+// The USB transports: a pad's HID interface (contype -1) or its WinUSB
+// interface (contype -3). Each transfer carries one message: HID reports
+// with the report id 0 in front, WinUSB transfers from byte 0.
+
+inline constexpr uint16_t kPadUsbVendorId = 0x7A31;
+// Free receive entries the read thread keeps in hand before it reads again.
+inline constexpr int kUsbRingReserve = 8;
+// HID reads fetch at most this many reports at once (the ring less its reserve).
+inline constexpr uint32_t kUsbMaxBatch = vx::link::MsgRing::kEntries - kUsbRingReserve;
+
+namespace vx::link {
+
+// The product ids of the pad families' USB members.
+bool IsPadUsbProductId(uint16_t product);
+
+// Free entries of recvmsgq less the reserve: negative when the reader must
+// wait for the preprocessing thread.
+int UsbReadRoom(PadDesk* pad);
+
+// Turns `count` bytes of received reports, each the pad's input length
+// long, into recvmsgq entries: HID reports without their id byte, a WinUSB
+// transfer as it came. Waits up to a second for room when the ring is full
+// and then drops the rest of the batch.
+void USBProcRead(PadDesk* pad, const uint8_t* buffer, uint32_t count);
+
+}  // namespace vx::link
+
+// Opens the pad's device (device path of the descriptor), checks that it is
+// a pad, reads its identity and report sizes and starts the read thread.
+// 0, -4 (held by another program after retrying), -1024 (not a pad),
+// -1025 (HID device held by another program), -19 (system) or -18 (memory).
+int OpenUSBPadComm(PadDesk* pad);
+void CloseUSBPadComm(PadDesk* pad);
+// Writes `count` bytes as one report or transfer within `timeout_ms`:
+// 0 when it went out (or the link is closing), -1 otherwise.
+int WriteUSBPad(PadDesk* pad, const uint8_t* bytes, uint32_t count, uint32_t timeout_ms);
+
+// One message as one report: HID a full output report (id 0, the message,
+// zeros), WinUSB min(len, output length) bytes at the start of an
+// output-length transfer.
+int PutUSBMsg(PadDesk* pad, const uint8_t* msg, uint32_t len, uint32_t timeout_ms);
+// Sends the buffered 63-byte slots (WinUSB) in one transfer.
+int FlushUSBBuffer(PadDesk* pad, uint32_t timeout_ms);
+
+// One file pair per interface kind, behind the functions above.
+int OpenHIDPadComm(PadDesk* pad);
+void CloseHIDPadComm(PadDesk* pad);
+int WriteHIDPad(PadDesk* pad, const uint8_t* bytes, uint32_t count);
+int OpenWinUSBPadComm(PadDesk* pad);
+void CloseWinUSBPadComm(PadDesk* pad);
+int WriteWinUSBPad(PadDesk* pad, const uint8_t* bytes, uint32_t count, uint32_t timeout_ms);
