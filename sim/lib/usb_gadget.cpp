@@ -13,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +58,12 @@ std::string Hex(uint32_t v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%04x", v);
   return buf;
+}
+
+// The release number is binary-coded decimal: firmware 1.10 is 0x0110.
+uint32_t Bcd(int v) {
+  v = std::max(0, std::min(v, 99));
+  return static_cast<uint32_t>((v / 10) << 4 | (v % 10));
 }
 
 int UsbProductId(Family f) {
@@ -201,8 +208,7 @@ bool UsbGadget::Start(std::string* error) {
   if (!mk(dir_)) return fail("");
   if (!WriteFile(dir_ + "/idVendor", Hex(opt_.vendorId), error) ||
       !WriteFile(dir_ + "/idProduct", Hex(opt_.productId), error) ||
-      !WriteFile(dir_ + "/bcdDevice", Hex(0x0100 * static_cast<uint32_t>(pad_.info().fwMajor) +
-                                          static_cast<uint32_t>(pad_.info().fwMinor)), error) ||
+      !WriteFile(dir_ + "/bcdDevice", Hex(Bcd(pad_.info().fwMajor) << 8 | Bcd(pad_.info().fwMinor)), error) ||
       !WriteFile(dir_ + "/bcdUSB", "0x0200", error))
     return fail("");
   if (!mk(dir_ + "/strings/0x409")) return fail("");
@@ -434,7 +440,15 @@ void UsbGadget::BulkLoop() {
       continue;
     }
     lastVia_ = Via::kBulk;
-    pad_.Receive(Bytes(buf.begin(), buf.begin() + n));
+    // One message per transfer, or a block of buffered messages in 63-byte
+    // slots (image data sent in one transfer).
+    if (n <= 64) {
+      pad_.Receive(Bytes(buf.begin(), buf.begin() + n));
+      continue;
+    }
+    for (ssize_t at = 0; at < n; at += 63) {
+      pad_.Receive(Bytes(buf.begin() + at, buf.begin() + std::min<ssize_t>(n, at + 63)));
+    }
   }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
 
+#include <vector>
+
 #include "link/pad_desk.h"
+#include "platform/usb_device.h"
 
 // The USB transports: a pad's HID interface (contype -1) or its WinUSB
 // interface (contype -3). Each transfer carries one message: HID reports
@@ -27,6 +30,10 @@ int UsbReadRoom(PadDesk* pad);
 // transfer as it came. Waits up to a second for room when the ring is full
 // and then drops the rest of the batch.
 void USBProcRead(PadDesk* pad, const uint8_t* buffer, uint32_t count);
+
+// The alternate setting a WinUSB pad is used in: the first whose pipe 0 is
+// a bulk pipe, or -1 when none is.
+int FirstBulkAltSetting(const std::vector<std::vector<platform::UsbPipe>>& alts);
 
 }  // namespace vx::link
 

@@ -63,6 +63,17 @@ bool ReadUsbText(platform::UsbDevice& dev, uint8_t index, char16_t (&field)[128]
 
 }  // namespace
 
+namespace vx::link {
+
+int FirstBulkAltSetting(const std::vector<std::vector<platform::UsbPipe>>& alts) {
+  for (size_t s = 0; s < alts.size() && s <= 255; ++s) {
+    if (!alts[s].empty() && alts[s][0].type == platform::UsbPipe::Type::kBulk) return static_cast<int>(s);
+  }
+  return -1;
+}
+
+}  // namespace vx::link
+
 int OpenWinUSBPadComm(PadDesk* pad) {
   TransportState& t = pad->transport;
   platform::UsbBackend* usb = nullptr;
@@ -121,19 +132,15 @@ int OpenWinUSBPadComm(PadDesk* pad) {
     return -1024;
   }
 
-  // The first alternate setting whose pipe 0 is a bulk pipe.
   const auto& alts = dev->AltSettings();
-  size_t setting = 0;
-  while (setting < alts.size() && (alts[setting].empty() || alts[setting][0].type != platform::UsbPipe::Type::kBulk)) {
-    ++setting;
-  }
-  if (setting == alts.size() || !dev->SetAltSetting(static_cast<uint8_t>(setting))) {
+  const int setting = FirstBulkAltSetting(alts);
+  if (setting < 0 || !dev->SetAltSetting(static_cast<uint8_t>(setting))) {
     ApiLogText("TolvarinAPIComm: OpenUSBPadComm() returns -19 because no alternate setting has a bulk pipe");
     return -19;
   }
   t.usbinpipe = t.usboutpipe = 0;
   t.inputreportlength = t.outputreportlength = t.winusbtransfersize = 0;
-  for (const platform::UsbPipe& p : alts[setting]) {
+  for (const platform::UsbPipe& p : alts[static_cast<size_t>(setting)]) {
     if (p.in()) {
       t.usbinpipe = p.address;
       t.inputreportlength = std::min<uint32_t>(p.maxPacketSize, 64);

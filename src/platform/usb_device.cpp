@@ -51,14 +51,19 @@ std::string NodeOf(libusb_device* dev) {
 
 }  // namespace
 
-std::vector<std::string> ListVendorClassDevices(UsbBackend& usb) {
+std::vector<std::string> ListVendorClassDevices(UsbBackend&) {
   std::vector<std::string> nodes;
+  // A context of its own scans the bus now: the backend's context learns of
+  // new devices only from udevd's events, which not every system has.
+  libusb_context* scan = nullptr;
+  if (libusb_init(&scan) != 0) return nodes;
   libusb_device** list = nullptr;
-  const ssize_t n = libusb_get_device_list(usb.context(), &list);
+  const ssize_t n = libusb_get_device_list(scan, &list);
   for (ssize_t i = 0; i < n; ++i) {
     if (VendorInterface(list[i], nullptr) >= 0) nodes.push_back(NodeOf(list[i]));
   }
   if (list) libusb_free_device_list(list, 1);
+  libusb_exit(scan);
   return nodes;
 }
 

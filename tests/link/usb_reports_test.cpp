@@ -77,6 +77,26 @@ TEST(UsbReportsTest, ReaderKeepsEightEntriesInReserve) {
   }
 }
 
+TEST(UsbReportsTest, FirstAlternateSettingWhosePipeZeroIsBulk) {
+  using platform::UsbPipe;
+  const UsbPipe bulkIn{UsbPipe::Type::kBulk, 0x81, 512};
+  const UsbPipe bulkOut{UsbPipe::Type::kBulk, 0x02, 512};
+  const UsbPipe intrIn{UsbPipe::Type::kInterrupt, 0x83, 8};
+  struct Case {
+    std::vector<std::vector<UsbPipe>> alts;
+    int setting;
+  } cases[] = {
+      {{{bulkIn, bulkOut}}, 0},
+      // Bulk pipes only in setting 3; setting 0 has a pipe, but not a bulk one.
+      {{{intrIn}, {}, {}, {bulkIn, bulkOut}}, 3},
+      // A bulk pipe that is not pipe 0 does not count.
+      {{{intrIn, bulkIn}, {bulkOut, bulkIn}}, 1},
+      {{{intrIn}, {}}, -1},
+      {{}, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FirstBulkAltSetting(c.alts), c.setting);
+}
+
 TEST(UsbReportsTest, PadIdentityIsVendorAndProductTable) {
   for (uint16_t p : {0x0001, 0x0005, 0x000B, 0x000F, 0x0015, 0x001F}) EXPECT_TRUE(IsPadUsbProductId(p)) << p;
   for (uint16_t p : {0x0000, 0x0002, 0x000C, 0x0020, 0x0031}) EXPECT_FALSE(IsPadUsbProductId(p)) << p;
