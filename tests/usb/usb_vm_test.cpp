@@ -16,7 +16,10 @@
 
 #include "core/enumerate.h"
 #include "core/pad_list.h"
+#include "content/content_fixture.h"
 #include "device/device_fixture.h"
+#include "link/api_log.h"
+#include "platform/utf16.h"
 #include "usb_gadget.h"
 
 namespace usbtest {
@@ -230,12 +233,72 @@ TEST_F(UsbTest, BuiltInSignatureGivesTheSamePointsAsOverSerial) {
   }
 }
 
+// The screen after a picture was drawn on a Bryla: image data goes as
+// buffered blocks (63-byte slots in one transfer on WinUSB).
+std::vector<uint16_t> DrawPicture(const std::string& png, vxsim::Pad& sim) {
+  std::vector<uint16_t> pixels;
+  EXPECT_EQ(VXDeviceOpen(0, 1), 0);
+  EXPECT_EQ(VXDisplaySetImageFromFile(10, 10, Wide(png).c_str()), 0);
+  const vxsim::Surface screen = sim.Screen();
+  for (uint32_t y = 0; y < screen.height(); ++y) {
+    for (uint32_t x = 0; x < screen.width(); ++x) pixels.push_back(screen.Get(int32_t(x), int32_t(y)));
+  }
+  EXPECT_EQ(VXDeviceClose(0), 0);
+  return pixels;
+}
+
+TEST_F(UsbTest, PicturesReachTheScreenAsOverSerial) {
+  const std::string png = (std::filesystem::temp_directory_path() / "vxusb-picture.png").string();
+  vx::sigdata::EncodeImageToFile(contenttest::Picture(200, 120), png.c_str(), vx::sigdata::kImagePng, 24);
+  for (bool winusb : {true, false}) {
+    SCOPED_TRACE(winusb ? "WinUSB" : "HID");
+    vxsim::PadConfig cfg = Config(31, 1, 10, 2000000);
+    vxsim::Pad& serialPad = AddSim(cfg, 7);
+    ASSERT_EQ(VXDeviceSetComPort(u"7;HighSpeed"), 1);
+    ASSERT_EQ(VXDeviceGetCount(), 1);
+    const auto overSerial = DrawPicture(png, serialPad);
+    VXControlExit();
+    TearDownPorts();
+    SetUpPorts("vxusb");
+
+    vxsim::UsbGadgetOptions o;
+    o.hid = !winusb;
+    o.winusb = winusb;
+    vxsim::Pad& usbPad = Plug(31, 1, 10, o);
+    ASSERT_EQ(VXDeviceGetCount(), 1);
+    const auto overUsb = DrawPicture(png, usbPad);
+    EXPECT_TRUE(overUsb == overSerial) << "the screens differ";
+    size_t ink = 0;
+    for (uint16_t p : overUsb) ink += p != vxsim::kWhite565;
+    EXPECT_GT(ink, 1000u);
+    VXControlExit();
+    gadget_.reset();
+    pad_.reset();
+  }
+  std::filesystem::remove(png);
+}
+
 TEST_F(UsbTest, AnotherVendorIsNoPad) {
   vxsim::UsbGadgetOptions o;
   o.hid = true;
   o.vendorId = 0x1234;
   Plug(11, 2, 20, o);
+  ASSERT_EQ(VXDeviceGetCount(), 0);
+  // Searched again with the command layer's log open: the vendor id alone
+  // turned the device away.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vxusb-log";
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(vx::link::OpenApiLog(vx::platform::ToUtf16(dir.string())));
   EXPECT_EQ(VXDeviceGetCount(), 0);
+  vx::link::CloseApiLog();
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(e.path());
+    log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_NE(log.find("OpenUSBPadComm() returns -1024 because VendorID = 0x1234"), std::string::npos) << log;
+  EXPECT_EQ(log.find("invalid manufacturer"), std::string::npos);
 }
 
 TEST_F(UsbTest, HidDeviceHeldByAnotherProgramIsBusy) {
