@@ -174,6 +174,12 @@ VXPAD_EXPORT(int, VXDeviceDisableFeature, (const VXWCHAR* feature))
  * the passwords are up to 32 hexadecimal digits, at least one given. */
 VXPAD_EXPORT(int, VXDeviceSetPassword, (const VXWCHAR* code, const VXWCHAR* oldPassword, const VXWCHAR* newPassword))
 
+/* ---- Device family: pads other processes hold ------------------------- */
+/* Which process holds pad `index`, as the last search found it: 0 when no
+ * other process does (this one may open it), the holder's process id, or -4
+ * when another process holds it without having recorded its id. */
+VXPAD_EXPORT(int, VXDeviceGetHolder, (int index))
+
 /* ---- Display family ---------------------------------------------------- */
 
 /* Chooses what the Display functions draw into: 0 the screen (the display

@@ -20,6 +20,11 @@ int VXDeviceGetComPort(int index) {
 }
 int VXDeviceGetComPort_stdcall(int index) { return VXDeviceGetComPort(index); }
 
+int VXDeviceGetHolder(int index) {
+  return Creating([&](CVXPadLib& pad) { return pad.DeviceGetHolder(index); });
+}
+int VXDeviceGetHolder_stdcall(int index) { return VXDeviceGetHolder(index); }
+
 int VXDeviceGetIPAddress(VXWCHAR* address, int index) {
   return Creating([&](CVXPadLib& pad) { return pad.DeviceGetIPAddress(address, index); });
 }

@@ -146,6 +146,8 @@ class CVXPad {
   int DeviceGetInfo(char16_t* serial, int* type, int index);
   int DeviceGetVersion(char16_t* version, int index);
   int DeviceGetComPort(int index);
+  // 0, the process id of another process holding the pad, or -4 (id unknown).
+  int DeviceGetHolder(int index);
   int DeviceGetConnectionType(int index);
   int DeviceGetIPAddress(char16_t* address, int index);
   int DeviceOpen(int index, int eraseDisplay);

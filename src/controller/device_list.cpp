@@ -132,6 +132,17 @@ int CVXPad::DeviceGetComPort(int index) {
   return scope.Return(info->contype >= 0 ? info->contype : 0);
 }
 
+int CVXPad::DeviceGetHolder(int index) {
+  LogScope scope(*this, "CVXPad::DeviceGetHolder()", "begins; nIndex =", index);
+  const int checked = CheckDeviceIndex(index);
+  if (checked != kOk) return scope.Return(checked);
+  if (index >= PadRegistry::Instance().PadCount()) return scope.Return(kCtlBadIndex);
+  const PadDesk* pad = core::GetPadDesk(index);
+  if (!pad) return scope.Return(kCtlBadIndex);
+  if (pad->sharing.sharedpadflag == 0) return scope.Return(kOk);
+  return scope.Return(pad->sharing.holderpid > 0 ? pad->sharing.holderpid : -4 - kControllerOffset);
+}
+
 int CVXPad::DeviceGetConnectionType(int index) {
   LogScope scope(*this, "CVXPad::DeviceGetConnectionType()", "begins; nIndex =", index);
   const int checked = CheckDeviceIndex(index);

@@ -10,7 +10,7 @@
 #include "core/ini_config.h"
 #include "core/open_pad.h"
 #include "core/pad_list.h"
-#include "link/link_hooks.h"
+#include "core/shared_memory.h"
 #include "core/system_libraries.h"
 #include "link/api_log.h"
 #include "link/link_hooks.h"
@@ -72,6 +72,9 @@ int StartCore(InitState& s) {
   SetLastEnumError(0);
   // The serial transport refuses a COM port that another listed descriptor has.
   link::Hooks().getpaddesk = &GetPadDesk;
+  // Opened pads are published to the other processes of this user.
+  link::Hooks().sharepadinfo = &SharePadInfo;
+  link::Hooks().unsharepadinfo = &UnsharePadInfo;
   // No remote sessions on Linux: the device watch always runs.
   if (!StartDeviceWatch()) {
     if (s.ownheap) platform::DestroyPrivateHeap();
@@ -93,6 +96,7 @@ int APIInit(const void** info, int version) {
   std::lock_guard guard(s.lock);
 
   ResetConfig();
+  if (const int status = OpenLibraryBlock(); status != 0) return status;
   ReadIniFile(CommandLayerIniPath());
   LoadSystemLibraries();
   if (!s.started) {
@@ -124,6 +128,7 @@ int APIExit() {
     if (s.ownheap) platform::DestroyPrivateHeap();
     s.started = false;
   }
+  CloseLibraryBlock();
   UnloadSystemLibraries();
   s.gapiinitcnt = 0;
   link::CloseApiLog();

@@ -4,6 +4,7 @@
 
 #include "core/api_init.h"
 #include "core/pad_list.h"
+#include "core/shared_memory.h"
 #include "core/system_libraries.h"
 #include "link/api_log.h"
 
@@ -24,8 +25,10 @@ int APIEnumerateEx(int usb, const char16_t* const* comlist, const char16_t* cons
   DestroyPadList();
 
   // Discovery order, which the pad indices follow: pads shared by other
-  // processes, WinUSB pads, HID pads, COM ports, IP addresses. Sharing
-  // comes with its own work; `usb` selects the USB classes.
+  // processes, WinUSB pads, HID pads, COM ports, IP addresses; `usb`
+  // selects the USB classes.
+  if (const int ret = EnumeratePadClassShared(usb, comlist, iplist); ret != 0)
+    link::ApiLog("TolvarinAPIMain: APIEnumerateEx(): EnumeratePadClassShared() returned", ret);
   if (usb) {
     if (UsbBackendLoaded()) (void)EnumeratePadClassUSB(0, 0);
     (void)EnumeratePadClassUSB(1, 0);

@@ -3,6 +3,7 @@
 
 #include "link/api_log.h"
 #include "link/notify.h"
+#include "link/transport.h"
 #include "link/usb_identity.h"
 #include "link/usb_link.h"
 #include "platform/hid_device.h"
@@ -123,7 +124,7 @@ int OpenHIDPadComm(PadDesk* pad) {
   t.writeevent.Reset();
   pad->link.recvmsgevent.Reset();
   t.hid = std::move(dev);
-  if (!t.readthread.Start([pad] { HIDReadThread(pad); }, "USBReadThread", true)) {
+  if (!t.readthread.Start([pad] { kHidTransport.readthread(pad); }, "USBReadThread", true)) {
     t.hid.reset();
     FreeUsbBuffers(pad);
     ApiLogText("TolvarinAPIComm: OpenUSBPadComm() returns -19 because the read thread could not be created");
@@ -140,15 +141,33 @@ void CloseHIDPadComm(PadDesk* pad) {
   t.hid.reset();
 }
 
-int WriteHIDPad(PadDesk* pad, const uint8_t* bytes, uint32_t count) {
+namespace {
+
+// One message as a full output report: the report id 0, the message, zeros.
+int HIDWriteMsg(PadDesk* pad, const DAZIZEMSG* msg) {
   TransportState& t = pad->transport;
   if (!t.hid || !t.writebuf) return -1;
-  // A full output report: the report id 0, the message, zeros.
   uint8_t* report = t.writebuf.get();
   std::memset(report, 0, t.outputreportlength);
-  std::memcpy(report + 1, bytes, std::min<uint32_t>(count, t.outputreportlength - 1));
+  std::memcpy(report + 1, msg->msg, std::min<uint32_t>(static_cast<uint32_t>(msg->len), t.outputreportlength - 1));
   if (t.hid->Write(report, t.outputreportlength)) return 0;
   if (t.closeevent.IsSet()) return 0;
   ApiLogText("TolvarinAPIComm: WritePad() returns -1 because the HID write failed");
   return -1;
 }
+
+// HID pads have no transmit buffer: every message is a report of its own.
+int HIDFlush(PadDesk* pad) {
+  pad->link.xmitbuflen = 0;
+  return 0;
+}
+
+}  // namespace
+
+namespace vx::link {
+
+const Transport kHidTransport = {
+    "HID", OpenHIDPadComm, CloseHIDPadComm, HIDWriteMsg, HIDWriteMsg, HIDFlush, HIDReadThread,
+};
+
+}  // namespace vx::link

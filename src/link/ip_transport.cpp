@@ -12,6 +12,7 @@
 #include "link/pad_comm.h"
 #include "link/pad_model.h"
 #include "link/recv_queue.h"
+#include "link/transport.h"
 #include "platform/tick_count.h"
 #include "platform/utf16.h"
 
@@ -140,7 +141,7 @@ int OpenIPPadComm(PadDesk* pad) {
   t.closeevent.Reset();
   t.ackevent.Reset();
   pad->link.recvmsgevent.Reset();
-  if (!t.readthread.Start([pad] { IPReadThread(pad); }, "IPReadThread", true)) {
+  if (!t.readthread.Start([pad] { kIpTransport.readthread(pad); }, "IPReadThread", true)) {
     FreeBuffers(pad);
     t.tcp.Close();
     ApiLogText("TolvarinAPIComm: OpenIPPadComm() returns -19 because the read thread could not be created");
@@ -291,3 +292,54 @@ void IPReadThread(PadDesk* pad) {
   t.ackevent.Set();
   CloseLostLink(pad);
 }
+
+namespace {
+
+constexpr uint32_t kRetryPauseMs = 250;
+// Bryla pads take buffered messages in 63-byte slots (the message at the
+// start of its slot), the others back to back.
+constexpr uint32_t kBrylaSlot = 63;
+
+// A pad that did not answer in time gets one more chance.
+int OpenIPWithRetry(PadDesk* pad) {
+  int ret = OpenIPPadComm(pad);
+  if (ret == -20) {
+    CloseIPPadComm(pad);
+    platform::SleepMs(kRetryPauseMs);
+    ret = OpenIPPadComm(pad);
+  }
+  return ret;
+}
+
+int IPWriteMsg(PadDesk* pad, const DAZIZEMSG* msg) {
+  return WriteIPPad(pad, msg->msg, static_cast<uint32_t>(msg->len), 0);
+}
+
+int IPFlush(PadDesk* pad) {
+  LinkState& l = pad->link;
+  const int ret = WriteIPPad(pad, l.xmitbuf.get(), l.xmitbuflen, l.xmitpayload);
+  l.xmitbuflen = 0;
+  return ret;
+}
+
+int IPBufferMsg(PadDesk* pad, const DAZIZEMSG* msg) {
+  LinkState& l = pad->link;
+  const uint32_t n = IsBryla(pad) ? kBrylaSlot : static_cast<uint32_t>(msg->len);
+  const uint32_t limit = std::min(IPPayloadLimit(pad), l.xmitbufsize);
+  int ret = 0;
+  if (l.xmitbuflen + n > limit) ret = PadCommFlushMsgBuffer(pad);
+  std::memset(l.xmitbuf.get() + l.xmitbuflen, 0, n);
+  std::memcpy(l.xmitbuf.get() + l.xmitbuflen, msg->msg, static_cast<size_t>(std::min<int>(msg->len, n)));
+  l.xmitbuflen += n;
+  return ret;
+}
+
+}  // namespace
+
+namespace vx::link {
+
+const Transport kIpTransport = {
+    "TCP/IP", OpenIPWithRetry, CloseIPPadComm, IPWriteMsg, IPBufferMsg, IPFlush, IPReadThread,
+};
+
+}  // namespace vx::link

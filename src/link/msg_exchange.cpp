@@ -4,21 +4,16 @@
 #include <mutex>
 
 #include "link/api_log.h"
-#include "link/ip_link.h"
 #include "link/link_settings.h"
 #include "link/pad_comm.h"
 #include "link/pad_model.h"
-#include "link/serial_link.h"
-#include "link/usb_link.h"
+#include "link/transport.h"
 #include "platform/tick_count.h"
 
 using namespace vx::link;
 namespace platform = vx::platform;
 
 namespace {
-
-constexpr uint32_t kWriteTimeoutMs = 2000;
-constexpr int kMaxFrame = 2 * 64 + 6;
 
 uint32_t ResultWait(const PadDesk* pad, uint32_t timeout_ms) {
   return IsIpPad(pad) ? timeout_ms + Settings().additionalipwaittime.load() : timeout_ms;
@@ -151,49 +146,6 @@ int ValueFromReply(const uint8_t* rx, uint32_t* value, const char* name) {
   return 0;
 }
 
-// Bytes a message occupies in the transmit buffer and the buffer's limit.
-uint32_t BufferLimit(const PadDesk* pad) {
-  const LinkSettings& s = Settings();
-  uint32_t limit;
-  if (pad->transport.vchannel) limit = pad->transport.vcpacketlimit;
-  else if (IsUsbFamilyMember(pad)) limit = s.vcomimagexmitbufsize.load();
-  else limit = s.comimagexmitbufsize.load();
-  return std::min(limit, pad->link.xmitbufsize);
-}
-
-// Bryla pads take buffered messages in 63-byte slots (the message at the
-// start of its slot), the others back to back.
-constexpr uint32_t kIpBrylaSlot = 63;
-
-// WinUSB pads take buffered messages in 63-byte slots too, as many as one
-// transfer of the OUT pipe holds.
-constexpr uint32_t kUsbSlot = 63;
-
-int BufferUsbMsg(PadDesk* pad, const DAZIZEMSG* msg) {
-  LinkState& l = pad->link;
-  const uint32_t limit = std::min(pad->transport.winusbtransfersize, l.xmitbufsize);
-  int ret = 0;
-  if (l.xmitbuflen + kUsbSlot > limit) ret = PadCommFlushMsgBuffer(pad);
-  if (kUsbSlot > limit) return PadCommPutMsg(pad, msg);
-  uint8_t* slot = l.xmitbuf.get() + l.xmitbuflen;
-  std::memset(slot, 0, kUsbSlot);
-  std::memcpy(slot, msg->msg, std::min<uint32_t>(static_cast<uint32_t>(msg->len), kUsbSlot));
-  l.xmitbuflen += kUsbSlot;
-  return ret;
-}
-
-int BufferIpMsg(PadDesk* pad, const DAZIZEMSG* msg) {
-  LinkState& l = pad->link;
-  const uint32_t n = IsBryla(pad) ? kIpBrylaSlot : static_cast<uint32_t>(msg->len);
-  const uint32_t limit = std::min(IPPayloadLimit(pad), l.xmitbufsize);
-  int ret = 0;
-  if (l.xmitbuflen + n > limit) ret = PadCommFlushMsgBuffer(pad);
-  std::memset(l.xmitbuf.get() + l.xmitbuflen, 0, n);
-  std::memcpy(l.xmitbuf.get() + l.xmitbuflen, msg->msg, static_cast<size_t>(std::min<int>(msg->len, n)));
-  l.xmitbuflen += n;
-  return ret;
-}
-
 }  // namespace
 
 namespace vx::link {
@@ -213,11 +165,8 @@ int PadCommPutMsg(PadDesk* pad, const DAZIZEMSG* msg) {
   if (!pad || !msg || msg->len < 0 || msg->len > static_cast<int>(sizeof msg->msg)) return -1;
   LinkGuard guard(pad->link.linklock);
   if (const int usable = LinkUsable(pad); usable != 0) return usable;
-  if (IsIpPad(pad)) return WriteIPPad(pad, msg->msg, static_cast<uint32_t>(msg->len), 0);
-  if (IsUsbPad(pad)) return PutUSBMsg(pad, msg->msg, static_cast<uint32_t>(msg->len), kWriteTimeoutMs);
-  uint8_t frame[kMaxFrame];
-  const int n = SerialBuildFrame(frame, msg->msg, msg->len);
-  return WritePad(pad, frame, static_cast<uint32_t>(n), kWriteTimeoutMs);
+  const Transport* t = pad->link.transport;
+  return t ? t->write(pad, msg) : -1;
 }
 
 const DAZIZEMSG* PadCommGetResultMsg(PadDesk* pad) {
@@ -307,17 +256,7 @@ int PadCommPutBufferedMsg(PadDesk* pad, const DAZIZEMSG* msg) {
   LinkState& l = pad->link;
   if (!l.xmitbuf) return PadCommPutMsg(pad, msg);
   if (msg->len < 0 || msg->len > static_cast<int>(sizeof msg->msg)) return -1;
-  if (IsIpPad(pad)) return BufferIpMsg(pad, msg);
-  if (IsUsbPad(pad)) return BufferUsbMsg(pad, msg);
-  uint8_t frame[kMaxFrame];
-  const uint32_t n = static_cast<uint32_t>(SerialBuildFrame(frame, msg->msg, msg->len));
-  const uint32_t limit = BufferLimit(pad);
-  int ret = 0;
-  if (l.xmitbuflen + n > limit) ret = PadCommFlushMsgBuffer(pad);
-  if (n > l.xmitbufsize) return PadCommPutMsg(pad, msg);  // a frame larger than the whole buffer
-  std::memcpy(l.xmitbuf.get() + l.xmitbuflen, frame, n);
-  l.xmitbuflen += n;
-  return ret;
+  return l.transport ? l.transport->buffer(pad, msg) : -1;
 }
 
 int PadCommFlushMsgBuffer(PadDesk* pad) {
@@ -329,26 +268,11 @@ int PadCommFlushMsgBuffer(PadDesk* pad) {
     l.xmitbuflen = 0;
     return usable;
   }
-  if (IsIpPad(pad)) {
-    const int ret = WriteIPPad(pad, l.xmitbuf.get(), l.xmitbuflen, l.xmitpayload);
+  if (!l.transport) {
     l.xmitbuflen = 0;
-    return ret;
+    return -1;
   }
-  if (IsUsbPad(pad)) {
-    const int ret = FlushUSBBuffer(pad, kWriteTimeoutMs);
-    l.xmitbuflen = 0;
-    return ret;
-  }
-  const LinkSettings& s = Settings();
-  const uint32_t pause = IsUsbFamilyMember(pad) ? s.vcomimagexmitbufpause.load() : s.comimagexmitbufpause.load();
-  // Enough time for the bytes at the port's rate, plus a fixed margin.
-  const uint32_t timeout = pad->transport.baudrate * l.xmitbuflen / 10000u + 2000u;
-  const uint32_t start = platform::TickCount();
-  const int ret = WritePad(pad, l.xmitbuf.get(), l.xmitbuflen, timeout);
-  const uint32_t elapsed = platform::TickCount() - start;
-  if (elapsed < pause) platform::SleepMs(pause - elapsed);
-  l.xmitbuflen = 0;
-  return ret;
+  return l.transport->flush(pad);
 }
 
 void PadCommDiscardMsgBuffer(PadDesk* pad) {

@@ -1,20 +1,16 @@
 #include "link/pad_comm.h"
 
 #include "link/api_log.h"
-#include "link/ip_link.h"
 #include "link/link_hooks.h"
 #include "link/msg_preproc.h"
 #include "link/notify.h"
 #include "link/pad_model.h"
-#include "link/serial_link.h"
-#include "link/usb_link.h"
+#include "link/transport.h"
 
 using namespace vx::link;
 namespace platform = vx::platform;
 
 namespace {
-
-constexpr uint32_t kIpRetryPauseMs = 250;
 
 void ClearCaptureSlots(PadDesk* pad) {
   std::lock_guard guard(pad->link.capturelock);
@@ -25,30 +21,21 @@ void ClearCaptureSlots(PadDesk* pad) {
   }
 }
 
+// Chooses the pad's transport for as long as the link stays open.
 int OpenTransport(PadDesk* pad) {
-  switch (pad->info.contype) {
-    case -1:
-    case -3:
-      return OpenUSBPadComm(pad);
-    case -2: {
-      int ret = OpenIPPadComm(pad);
-      if (ret == -20) {
-        // A pad that did not answer in time gets one more chance.
-        CloseIPPadComm(pad);
-        platform::SleepMs(kIpRetryPauseMs);
-        ret = OpenIPPadComm(pad);
-      }
-      return ret;
-    }
-    default:
-      return OpenSerialPadComm(pad);
-  }
+  const Transport* t = SelectTransport(pad);
+  if (!t) return kLinkNotPresent;
+  pad->link.transport = t;
+  const int ret = t->open(pad);
+  if (ret != 0) pad->link.transport = nullptr;
+  return ret;
 }
 
 void CloseTransport(PadDesk* pad) {
-  if (pad->info.contype >= 0) CloseSerialPadComm(pad);
-  else if (IsIpPad(pad)) CloseIPPadComm(pad);
-  else if (IsUsbPad(pad)) CloseUSBPadComm(pad);
+  if (const Transport* t = pad->link.transport) {
+    t->close(pad);
+    pad->link.transport = nullptr;
+  }
 }
 
 }  // namespace

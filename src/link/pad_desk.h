@@ -9,10 +9,12 @@
 #include "link/dazize_msg.h"
 #include "link/msg_ring.h"
 #include "link/point_cipher.h"
+#include "link/transport.h"
 #include "platform/event.h"
 #include "platform/hid_device.h"
 #include "platform/private_heap.h"
 #include "platform/serial_port.h"
+#include "platform/shared_block.h"
 #include "platform/tcp_socket.h"
 #include "platform/thread.h"
 #include "platform/usb_device.h"
@@ -105,11 +107,12 @@ using HeapU16String = std::basic_string<char16_t, std::char_traits<char16_t>, pl
 // ---- sharing with other processes ------------------------------------------
 struct SharingState {
   uint8_t uuid[16] = {};      // the descriptor's UUID
-  void* mutex = nullptr;      // shared block's lock, mapping and view: owned by the sharing code
-  void* mapping = nullptr;
-  void* view = nullptr;
+  // The pad's own published block while it is open here (the sharing code
+  // in the core owns what it holds: lock, mapping and view).
+  std::shared_ptr<platform::SharedBlock> block;
   uint32_t sharedsize = 276;  // size of one shared record
   int32_t sharedpadflag = 0;  // another process holds the pad
+  int32_t holderpid = 0;      // with sharedpadflag: the holder's process id as it recorded it, 0 unknown
 };
 
 // ---- transport ----------------------------------------------------------------
@@ -187,6 +190,8 @@ struct LinkState {
   // on the link, and every later one, ends at once with -22. Cleared by the
   // next open.
   std::atomic<int32_t> linklost{0};
+  // The transport chosen when the link opened; null while closed.
+  const Transport* transport = nullptr;
 
   // Receive ring: the transport's read thread produces, the preprocessing
   // thread consumes. Result ring: the preprocessing thread produces, the

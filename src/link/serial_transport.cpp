@@ -8,7 +8,10 @@
 #include "link/link_settings.h"
 #include "link/notify.h"
 #include "link/pad_model.h"
+#include "link/pad_comm.h"
 #include "link/serial_link.h"
+#include "link/transport.h"
+#include "platform/tick_count.h"
 #include "platform/utf16.h"
 
 using namespace vx::link;
@@ -22,15 +25,18 @@ constexpr uint32_t kReadBufferSize = 1024;
 constexpr int kReadPollMs = 100;
 constexpr uint32_t kSyncWriteTimeoutMs = 2000;
 constexpr uint32_t kDefaultBaud = 115200;
+constexpr uint32_t kWriteTimeoutMs = 2000;
+constexpr int kMaxFrame = 2 * 64 + 6;
 
-// Another listed descriptor on the same COM number has the port.
+// Another listed descriptor on the same COM number has the port (one another
+// process holds is not this process's to open).
 bool PortTakenByOtherDescriptor(PadDesk* pad) {
   auto lookup = Hooks().getpaddesk.load();
   if (!lookup) return false;
   for (int index = 0;; ++index) {
     PadDesk* other = lookup(index);
     if (!other) return false;
-    if (other != pad && other->info.contype == pad->info.contype) return true;
+    if (other != pad && other->info.contype == pad->info.contype && other->sharing.sharedpadflag == 0) return true;
   }
 }
 
@@ -131,7 +137,7 @@ int OpenSerialPadComm(PadDesk* pad) {
   t.deframer = SerialDeframer{};
   pad->link.recvmsgevent.Reset();
 
-  if (!t.readthread.Start([pad] { SerialReadThread(pad); }, "SerialReadThread", true)) {
+  if (!t.readthread.Start([pad] { kSerialTransport.readthread(pad); }, "SerialReadThread", true)) {
     FreeBuffers(pad);
     t.serial.Close();
     ApiLogText("TolvarinAPIComm: OpenSerialPadComm() returns -19 because the read thread could not be created");
@@ -200,3 +206,58 @@ void SerialReadThread(PadDesk* pad) {
     return;
   }
 }
+
+namespace {
+
+int SerialWriteMsg(PadDesk* pad, const DAZIZEMSG* msg) {
+  uint8_t frame[kMaxFrame];
+  const int n = SerialBuildFrame(frame, msg->msg, msg->len);
+  return WritePad(pad, frame, static_cast<uint32_t>(n), kWriteTimeoutMs);
+}
+
+// How many buffered bytes one write may carry.
+uint32_t BufferLimit(const PadDesk* pad) {
+  const LinkSettings& s = Settings();
+  uint32_t limit;
+  if (pad->transport.vchannel) limit = pad->transport.vcpacketlimit;
+  else if (IsUsbFamilyMember(pad)) limit = s.vcomimagexmitbufsize.load();
+  else limit = s.comimagexmitbufsize.load();
+  return std::min(limit, pad->link.xmitbufsize);
+}
+
+int SerialFlush(PadDesk* pad) {
+  LinkState& l = pad->link;
+  const LinkSettings& s = Settings();
+  const uint32_t pause = IsUsbFamilyMember(pad) ? s.vcomimagexmitbufpause.load() : s.comimagexmitbufpause.load();
+  // Enough time for the bytes at the port's rate, plus a fixed margin.
+  const uint32_t timeout = pad->transport.baudrate * l.xmitbuflen / 10000u + 2000u;
+  const uint32_t start = platform::TickCount();
+  const int ret = WritePad(pad, l.xmitbuf.get(), l.xmitbuflen, timeout);
+  const uint32_t elapsed = platform::TickCount() - start;
+  if (elapsed < pause) platform::SleepMs(pause - elapsed);
+  l.xmitbuflen = 0;
+  return ret;
+}
+
+// Frames go into the buffer back to back.
+int SerialBufferMsg(PadDesk* pad, const DAZIZEMSG* msg) {
+  LinkState& l = pad->link;
+  uint8_t frame[kMaxFrame];
+  const uint32_t n = static_cast<uint32_t>(SerialBuildFrame(frame, msg->msg, msg->len));
+  int ret = 0;
+  if (l.xmitbuflen + n > BufferLimit(pad)) ret = PadCommFlushMsgBuffer(pad);
+  if (n > l.xmitbufsize) return PadCommPutMsg(pad, msg);  // a frame larger than the whole buffer
+  std::memcpy(l.xmitbuf.get() + l.xmitbuflen, frame, n);
+  l.xmitbuflen += n;
+  return ret;
+}
+
+}  // namespace
+
+namespace vx::link {
+
+const Transport kSerialTransport = {
+    "serial", OpenSerialPadComm, CloseSerialPadComm, SerialWriteMsg, SerialBufferMsg, SerialFlush, SerialReadThread,
+};
+
+}  // namespace vx::link

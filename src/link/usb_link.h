@@ -37,27 +37,15 @@ int FirstBulkAltSetting(const std::vector<std::vector<platform::UsbPipe>>& alts)
 
 }  // namespace vx::link
 
-// Opens the pad's device (device path of the descriptor), checks that it is
-// a pad, reads its identity and report sizes and starts the read thread.
-// 0, -4 (held by another program after retrying), -1024 (not a pad),
-// -1025 (HID device held by another program), -19 (system) or -18 (memory).
-int OpenUSBPadComm(PadDesk* pad);
-void CloseUSBPadComm(PadDesk* pad);
-// Writes `count` bytes as one report or transfer within `timeout_ms`:
-// 0 when it went out (or the link is closing), -1 otherwise.
-int WriteUSBPad(PadDesk* pad, const uint8_t* bytes, uint32_t count, uint32_t timeout_ms);
-
-// One message as one report: HID a full output report (id 0, the message,
-// zeros), WinUSB min(len, output length) bytes at the start of an
-// output-length transfer.
-int PutUSBMsg(PadDesk* pad, const uint8_t* msg, uint32_t len, uint32_t timeout_ms);
-// Sends the buffered 63-byte slots (WinUSB) in one transfer.
-int FlushUSBBuffer(PadDesk* pad, uint32_t timeout_ms);
-
-// One file pair per interface kind, behind the functions above.
+// The two USB transports (link/transport.h): kHidTransport for contype -1,
+// kWinUsbTransport for contype -3. Opening checks that the device is a pad,
+// reads its identity and report sizes and starts the read thread: 0, -4
+// (held by another program after retrying), -1024 (not a pad), -1025 (HID
+// device held by another program), -19 (system) or -18 (memory).
 int OpenHIDPadComm(PadDesk* pad);
 void CloseHIDPadComm(PadDesk* pad);
-int WriteHIDPad(PadDesk* pad, const uint8_t* bytes, uint32_t count);
 int OpenWinUSBPadComm(PadDesk* pad);
 void CloseWinUSBPadComm(PadDesk* pad);
+// Writes `count` bytes as one transfer within `timeout_ms`: 0 when it went
+// out (or the link is closing), -1 otherwise.
 int WriteWinUSBPad(PadDesk* pad, const uint8_t* bytes, uint32_t count, uint32_t timeout_ms);

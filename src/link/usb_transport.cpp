@@ -60,34 +60,3 @@ void USBProcRead(PadDesk* pad, const uint8_t* buffer, uint32_t count) {
 }
 
 }  // namespace vx::link
-
-int OpenUSBPadComm(PadDesk* pad) {
-  return pad->info.contype == -1 ? OpenHIDPadComm(pad) : OpenWinUSBPadComm(pad);
-}
-
-void CloseUSBPadComm(PadDesk* pad) {
-  if (pad->info.contype == -1) CloseHIDPadComm(pad);
-  else CloseWinUSBPadComm(pad);
-}
-
-int WriteUSBPad(PadDesk* pad, const uint8_t* bytes, uint32_t count, uint32_t timeout_ms) {
-  return pad->info.contype == -1 ? WriteHIDPad(pad, bytes, count) : WriteWinUSBPad(pad, bytes, count, timeout_ms);
-}
-
-int PutUSBMsg(PadDesk* pad, const uint8_t* msg, uint32_t len, uint32_t timeout_ms) {
-  TransportState& t = pad->transport;
-  if (pad->info.contype == -1) return WriteHIDPad(pad, msg, len);
-  if (!t.writebuf || t.outputreportlength > t.writebufsize) return -1;
-  uint8_t* report = t.writebuf.get();
-  std::memset(report, 0, t.outputreportlength);
-  std::memcpy(report, msg, std::min(len, t.outputreportlength));
-  return WriteWinUSBPad(pad, report, t.outputreportlength, timeout_ms);
-}
-
-int FlushUSBBuffer(PadDesk* pad, uint32_t timeout_ms) {
-  TransportState& t = pad->transport;
-  LinkState& l = pad->link;
-  if (!t.writebuf || l.xmitbuflen > t.writebufsize) return -1;
-  std::memcpy(t.writebuf.get(), l.xmitbuf.get(), l.xmitbuflen);
-  return WriteUSBPad(pad, t.writebuf.get(), l.xmitbuflen, timeout_ms);
-}

@@ -4,6 +4,8 @@
 #include "link/api_log.h"
 #include "link/link_hooks.h"
 #include "link/notify.h"
+#include "link/transport.h"
+#include "link/pad_comm.h"
 #include "link/pad_desk.h"
 #include "link/usb_identity.h"
 #include "link/usb_link.h"
@@ -163,7 +165,7 @@ int OpenWinUSBPadComm(PadDesk* pad) {
   t.writeevent.Reset();
   pad->link.recvmsgevent.Reset();
   t.winusb = std::move(dev);
-  if (!t.readthread.Start([pad] { WinUSBReadThread(pad); }, "USBReadThread", false)) {
+  if (!t.readthread.Start([pad] { kWinUsbTransport.readthread(pad); }, "USBReadThread", false)) {
     t.winusb.reset();
     FreeUsbBuffers(pad);
     ApiLogText("TolvarinAPIComm: OpenUSBPadComm() returns -19 because the read thread could not be created");
@@ -194,3 +196,57 @@ int WriteWinUSBPad(PadDesk* pad, const uint8_t* bytes, uint32_t count, uint32_t 
   ApiLog("TolvarinAPIComm: WritePad() returns -1 because WinUsb_WritePipe() wrote", n);
   return -1;
 }
+
+namespace {
+
+constexpr uint32_t kWriteTimeoutMs = 2000;
+// Buffered messages take 63-byte slots (the message at the start of its
+// slot), as many as one transfer of the OUT pipe holds.
+constexpr uint32_t kSlot = 63;
+
+// min(len, output length) message bytes at the start of an output-length
+// transfer.
+int WinUSBWriteMsg(PadDesk* pad, const DAZIZEMSG* msg) {
+  TransportState& t = pad->transport;
+  if (!t.writebuf || t.outputreportlength > t.writebufsize) return -1;
+  uint8_t* report = t.writebuf.get();
+  std::memset(report, 0, t.outputreportlength);
+  std::memcpy(report, msg->msg, std::min(static_cast<uint32_t>(msg->len), t.outputreportlength));
+  return WriteWinUSBPad(pad, report, t.outputreportlength, kWriteTimeoutMs);
+}
+
+int WinUSBBufferMsg(PadDesk* pad, const DAZIZEMSG* msg) {
+  LinkState& l = pad->link;
+  const uint32_t limit = std::min(pad->transport.winusbtransfersize, l.xmitbufsize);
+  if (kSlot > limit) return PadCommPutMsg(pad, msg);
+  int ret = 0;
+  if (l.xmitbuflen + kSlot > limit) ret = PadCommFlushMsgBuffer(pad);
+  uint8_t* slot = l.xmitbuf.get() + l.xmitbuflen;
+  std::memset(slot, 0, kSlot);
+  std::memcpy(slot, msg->msg, std::min(static_cast<uint32_t>(msg->len), kSlot));
+  l.xmitbuflen += kSlot;
+  return ret;
+}
+
+// The buffer goes out through the write buffer in one transfer.
+int WinUSBFlush(PadDesk* pad) {
+  TransportState& t = pad->transport;
+  LinkState& l = pad->link;
+  int ret = -1;
+  if (t.writebuf && l.xmitbuflen <= t.writebufsize) {
+    std::memcpy(t.writebuf.get(), l.xmitbuf.get(), l.xmitbuflen);
+    ret = WriteWinUSBPad(pad, t.writebuf.get(), l.xmitbuflen, kWriteTimeoutMs);
+  }
+  l.xmitbuflen = 0;
+  return ret;
+}
+
+}  // namespace
+
+namespace vx::link {
+
+const Transport kWinUsbTransport = {
+    "WinUSB", OpenWinUSBPadComm, CloseWinUSBPadComm, WinUSBWriteMsg, WinUSBBufferMsg, WinUSBFlush, WinUSBReadThread,
+};
+
+}  // namespace vx::link

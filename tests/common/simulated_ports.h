@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
+#include "core/shared_memory.h"
 #include "pad.h"
 #include "serial_server.h"
 
@@ -30,6 +33,9 @@ class SimulatedPortsTest : public ::testing::Test {
   void TearDownPorts() {
     servers_.clear();
     sims_.clear();
+    // The library-wide sharing block of this test's own namespace (named
+    // after the registry directory) outlives the processes by design.
+    RemoveSharingHead();
     ::unsetenv("VXPAD_SERIALCOMM");
     ::unsetenv("VXPAD_REGISTRY_DIR");
     std::error_code ec;
@@ -66,6 +72,12 @@ class SimulatedPortsTest : public ::testing::Test {
   }
 
   vxsim::SerialServer& Server(size_t i = 0) { return *servers_.at(i); }
+
+  static void RemoveSharingHead() {
+    const auto head = vx::platform::UuidFromString(vx::core::kHeadBlockUuid);
+    ::shm_unlink(vx::platform::SharedBlock::Name('M', *head).c_str());
+    ::shm_unlink(vx::platform::SharedBlock::Name('F', *head).c_str());
+  }
 
   std::string dir_;
   std::vector<std::unique_ptr<vxsim::Pad>> sims_;

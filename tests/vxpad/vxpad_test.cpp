@@ -17,6 +17,10 @@
 #include "pdf/test_pdf_file.h"
 #include "process_util.h"
 
+#include <sys/mman.h>
+
+#include "platform/shared_block.h"
+
 namespace vxpadtest {
 namespace {
 
@@ -31,6 +35,12 @@ class VxpadTest : public ::testing::Test {
   }
   void TearDown() override {
     sim_.reset();
+    // The sharing head block of the namespace the registry directory gave
+    // the vxpad runs (it outlives processes by design).
+    ::setenv("VXPAD_REGISTRY_DIR", dir_.c_str(), 1);
+    const auto head = vx::platform::UuidFromString("3f9a62d4-1b7c-4e85-a0d3-6c2e91b47f08");
+    for (char kind : {'M', 'F'}) ::shm_unlink(vx::platform::SharedBlock::Name(kind, *head).c_str());
+    ::unsetenv("VXPAD_REGISTRY_DIR");
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -116,6 +126,33 @@ TEST_F(VxpadTest, ListShowsTheSimulatedPad) {
   EXPECT_NE(r.out.find("SIM32-03200001"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("serial"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("COM7"), std::string::npos) << r.out;
+}
+
+// While one vxpad has the pad open, another lists it as held by that process
+// and cannot open it; once the first has ended the pad is free again.
+TEST_F(VxpadTest, ListShowsWhichProcessHoldsThePad) {
+  StartPad({"--model", "32"});
+  Result r = Vxpad({"list"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("process"), std::string::npos) << r.out;
+
+  Process signer(kVxpad, {"sign", "--out", dir_ + "/never.png", "--timeout", "60", "--idle", "0"}, Env());
+  const std::string heldBy = "process " + std::to_string(signer.pid());
+  for (int i = 0; i < 100 && r.out.find(heldBy) == std::string::npos; ++i) {
+    ::usleep(100 * 1000);
+    r = Vxpad({"list"});
+  }
+  EXPECT_NE(r.out.find(heldBy), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("SIM32-03200001"), std::string::npos) << r.out;
+  r = Vxpad({"text", "Hello"});
+  EXPECT_NE(r.exitCode, 0) << r.out;
+
+  ::kill(signer.pid(), SIGKILL);
+  signer.Finish();
+  r = Vxpad({"list"});
+  EXPECT_EQ(r.out.find("process"), std::string::npos) << r.out;
+  r = Vxpad({"text", "Hello"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 // A network pad is listed and opened from an IP entry; unplugged it is

@@ -1,4 +1,5 @@
-// vxpad list: one line per pad found.
+// vxpad list: one line per pad found, with the process that holds it when
+// that is another one.
 #include <cstdio>
 
 #include "commands.h"
@@ -15,6 +16,12 @@ std::string Where(const PadInfo& pad) {
   return "-";
 }
 
+std::string HeldBy(const PadInfo& pad) {
+  if (pad.holder > 0) return "process " + std::to_string(pad.holder);
+  if (pad.holder < 0) return "another process";
+  return "-";
+}
+
 }  // namespace
 
 int RunList(const Arguments& args) {
@@ -25,8 +32,8 @@ int RunList(const Arguments& args) {
     std::printf("no pads found\n");
     return 0;
   }
-  std::printf("%-5s  %-11s  %-15s  %-8s  %-10s  %s\n", "index", "model", "serial", "firmware", "connection",
-              "port");
+  std::printf("%-5s  %-11s  %-15s  %-8s  %-10s  %-22s  %s\n", "index", "model", "serial", "firmware", "connection",
+              "port", "held by");
   for (int i = 0; i < count; ++i) {
     PadInfo pad;
     try {
@@ -37,8 +44,8 @@ int RunList(const Arguments& args) {
       continue;
     }
     const std::string model = std::to_string(pad.model) + " " + ModelFamily(pad.model);
-    std::printf("%-5d  %-11s  %-15s  %-8s  %-10s  %s\n", i, model.c_str(), pad.serial.c_str(), pad.firmware.c_str(),
-                ConnectionName(pad.connection).c_str(), Where(pad).c_str());
+    std::printf("%-5d  %-11s  %-15s  %-8s  %-10s  %-22s  %s\n", i, model.c_str(), pad.serial.c_str(),
+                pad.firmware.c_str(), ConnectionName(pad.connection).c_str(), Where(pad).c_str(), HeldBy(pad).c_str());
   }
   return 0;
 }

@@ -66,6 +66,8 @@ PadInfo ReadPadInfo(int index) {
     info.address = ToUtf8(address, 32);
   }
   info.capabilities = Check(VXDeviceGetCapabilities(index), which + " capabilities");
+  const int holder = VXDeviceGetHolder(index);
+  info.holder = holder == -4 ? -1 : Check(holder, which + " holder");
   return info;
 }
 

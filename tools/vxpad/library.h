@@ -69,6 +69,7 @@ struct PadInfo {
   int comPort = 0;
   std::string address;  // "host:port" of a network pad
   int capabilities = 0;
+  int holder = 0;  // another process holding the pad: its id, -1 when unknown; 0 none
 };
 PadInfo ReadPadInfo(int index);
 

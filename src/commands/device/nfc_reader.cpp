@@ -3,6 +3,7 @@
 #include "commands/device/device_commands.h"
 #include "commands/pad_access.h"
 #include "core/open_pad.h"
+#include "core/shared_memory.h"
 #include "link/link_hooks.h"
 #include "link/pad_comm.h"
 
@@ -40,13 +41,24 @@ int APISetNFCReader(int padIndex, int32_t* mode) {
     const int status = ExchangeMode(pad, mode);
     // Other processes see the pad's record with the new mode.
     if (status == kStatusOk) {
-      if (auto share = vx::link::Hooks().sharepadinfo.load()) (void)share(pad, -1);
+      if (auto share = vx::link::Hooks().sharepadinfo.load()) (void)share(pad, *mode);
     }
     return PadLogReturns(kName, status);
   }
-  // A closed pad is opened just for this exchange. (Reading the mode of a pad
-  // another process holds comes with the cross-process sharing; until then
-  // such a pad gives the open's error.)
+  // The mode of a pad another process holds is the one it published.
+  if (pad->sharing.sharedpadflag != 0 && *mode == kNfcModeRead) {
+    vx::core::SharedMemory found;
+    int reused = 0;
+    if (const int status = vx::core::GetSharedPad(pad->info.padid, &found, &reused); status == 0) {
+      *mode = vx::core::SharedExtraValue(found) & 3;
+      found.block->Unlock();
+      vx::core::ReleaseSharedMemory(&found);
+      CommandLog("TolvarinAPIPad:    APISetNFCReader(), *pnfconflag =", *mode);
+      return PadLogReturns(kName, kStatusOk);
+    }
+    // Let go of meanwhile: the open below finds out.
+  }
+  // A closed pad is opened just for this exchange.
   if (const int status = vx::core::SimpleOpenPad(padIndex); status != kStatusOk) return PadLogReturns(kName, status);
   // Opening may have put a fresh descriptor in the list.
   if (const int status = FindOpenPad(padIndex, &pad); status != kStatusOk) return PadLogReturns(kName, status);
