@@ -6,7 +6,7 @@
 //            [--dirty] [--stored STORE]... [--protect STORE]... [--idle-after MS]
 //            [--refuse CMD]... [--refuse-param ID]...
 //   vxpadsim --model 23 --ip PORT [--ip-held-ack] ...   (a network pad on 127.0.0.1)
-//   vxpadsim --model 31 --usb-gadget hid|winusb|hid,winusb [--usb-alt N] [--usb-report-bytes N]
+//   vxpadsim --model 31 --usb-gadget hid|winusb|hid,winusb|acm [--usb-alt N] [--usb-report-bytes N]
 //            [--usb-vendor ID] ...   (a USB device through the kernel's gadget framework)
 //
 // Prints "ready <path>" (or "ready 127.0.0.1:<port>") once the port exists
@@ -36,7 +36,7 @@ void Usage() {
                "                [--pen-speed FACTOR] [--signing-data-outside-windows] [--dirty] [--stored STORE]...\n"
                "                [--protect STORE]... [--idle-after MS] [--ip-held-ack]\n"
                "                [--refuse CMD]... [--refuse-param ID]...\n"
-               "       vxpadsim --model N --usb-gadget hid|winusb|hid,winusb [--usb-alt N]\n"
+               "       vxpadsim --model N --usb-gadget hid|winusb|hid,winusb|acm [--usb-alt N]\n"
                "                [--usb-report-bytes N] [--usb-vendor ID] ...\n");
 }
 
@@ -123,8 +123,9 @@ int main(int argc, char** argv) {
       const std::string kinds = std::string(",") + value() + ",";
       usb.hid = kinds.find(",hid,") != std::string::npos;
       usb.winusb = kinds.find(",winusb,") != std::string::npos;
-      if (!usb.hid && !usb.winusb) {
-        std::fprintf(stderr, "vxpadsim: --usb-gadget takes hid, winusb or hid,winusb\n");
+      usb.acm = kinds == ",acm,";
+      if (!usb.hid && !usb.winusb && !usb.acm) {
+        std::fprintf(stderr, "vxpadsim: --usb-gadget takes hid, winusb, hid,winusb or acm\n");
         return 2;
       }
       useUsb = true;

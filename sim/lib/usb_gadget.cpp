@@ -176,7 +176,10 @@ UsbGadget::~UsbGadget() {
   pad_.SetOutput(nullptr);
 }
 
-std::string UsbGadget::node() const { return hidNode_.empty() ? ffsMount_ : hidNode_; }
+std::string UsbGadget::node() const {
+  if (!acmNode_.empty()) return acmNode_;
+  return hidNode_.empty() ? ffsMount_ : hidNode_;
+}
 
 bool UsbGadget::Start(std::string* error) {
   auto fail = [&](const std::string& why) {
@@ -184,7 +187,8 @@ bool UsbGadget::Start(std::string* error) {
     Stop();
     return false;
   };
-  if (!opt_.hid && !opt_.winusb) return fail("no USB interface asked for");
+  if (!opt_.hid && !opt_.winusb && !opt_.acm) return fail("no USB interface asked for");
+  if (opt_.acm && (opt_.hid || opt_.winusb)) return fail("an ACM pad has no other interface");
   if (opt_.productId == 0) opt_.productId = static_cast<uint16_t>(UsbProductId(pad_.info().family));
   if (opt_.product.empty()) opt_.product = std::string(FamilyName(pad_.info().family)) + " signature pad";
   if (opt_.serial.empty()) pad_.WithState([&](PadState& st) { opt_.serial = st.serial; });
@@ -240,11 +244,15 @@ bool UsbGadget::Start(std::string* error) {
         !WriteFile(f + "/report_desc", HidReportDescriptor(opt_.hidReportBytes), error) || !link("hid.vxpad"))
       return fail("");
   }
+  if (opt_.acm) {
+    if (!mk(dir_ + "/functions/acm.vxpad") || !link("acm.vxpad")) return fail("");
+    acm_ = std::make_unique<SerialServer>(pad_);
+  }
   wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   ep0Wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_ < 0 || ep0Wake_ < 0) return fail(std::string("eventfd: ") + std::strerror(errno));
   if (ep0_ >= 0) ep0Thread_ = std::thread([this] { Ep0Loop(); });
-  pad_.SetOutput([this](const Bytes& msg) { Send(msg); });
+  if (!opt_.acm) pad_.SetOutput([this](const Bytes& msg) { Send(msg); });
   if (!Bind(error)) return fail("");
   return true;
 }
@@ -327,6 +335,10 @@ bool UsbGadget::StartIo(std::string* error) {
     }
     hidThread_ = std::thread([this] { HidLoop(); });
   }
+  if (opt_.acm) {
+    acmNode_ = "/dev/ttyGS" + ReadLine(dir_ + "/functions/acm.vxpad/port_num");
+    if (!acm_->StartOnDevice(acmNode_, error)) return false;
+  }
   if (opt_.winusb) {
     bulkReading_ = bulkWriting_ = true;
     bulkThread_ = std::thread([this] {
@@ -343,6 +355,7 @@ bool UsbGadget::StartIo(std::string* error) {
 
 void UsbGadget::StopIo() {
   stopping_ = true;
+  if (acm_) acm_->Stop();
   uint64_t one = 1;
   if (wake_ >= 0) (void)!::write(wake_, &one, sizeof one);
   if (hidThread_.joinable()) hidThread_.join();

@@ -21,24 +21,29 @@
 //   no report ids (/dev/hidgN on this side). Each report carries one
 //   message, padded with zeros.
 // The pad's answers go out on the interface the host used last.
+// - ACM (alone): a CDC ACM serial port; the pad's serial frames on
+//   /dev/ttyGSn, which the host sees as /dev/ttyACMn.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pad.h"
+#include "serial_server.h"
 
 namespace vxsim {
 
 struct UsbGadgetOptions {
   bool hid = false;
   bool winusb = false;
+  bool acm = false;                // alone: a serial port (CDC ACM) with the pad's serial frames
   uint16_t vendorId = 0x7A31;
   uint16_t productId = 0;          // 0: the model number of the family's USB member
   std::string manufacturer = "Tolvarin";
@@ -66,7 +71,8 @@ class UsbGadget {
   // Removes the gadget from configfs. Idempotent.
   void Stop();
 
-  // "/dev/hidgN" for a HID gadget, else the FunctionFS mount.
+  // "/dev/hidgN" for a HID gadget, "/dev/ttyGSn" for ACM, else the
+  // FunctionFS mount.
   std::string node() const;
 
  private:
@@ -88,6 +94,8 @@ class UsbGadget {
   std::string udc_;        // the controller bound to
   std::string ffsMount_;
   std::string hidNode_;
+  std::string acmNode_;
+  std::unique_ptr<SerialServer> acm_;
   std::vector<std::string> made_;  // configfs entries to remove, in creation order
   std::vector<std::string> links_;
   int hid_ = -1;

@@ -104,7 +104,8 @@ class UsbTest : public devicetest::DeviceTest {
     for (int i = 0; i < 100; ++i) {
       const bool hid = !o.hid || !FirstNode("/dev", "hidraw").empty();
       const bool usb = !o.winusb || CurrentAltSetting() >= 0;
-      if (hid && usb) return;
+      const bool acm = !o.acm || !FirstNode("/dev", "ttyACM").empty();
+      if (hid && usb && acm) return;
       std::this_thread::sleep_for(50ms);
     }
     ADD_FAILURE() << "the host did not set the device up";
@@ -276,6 +277,31 @@ TEST_F(UsbTest, PicturesReachTheScreenAsOverSerial) {
     pad_.reset();
   }
   std::filesystem::remove(png);
+}
+
+// A pad that presents a serial port (CDC ACM) is a COM port to the library:
+// /dev/ttyACM0 is COM65.
+TEST_F(UsbTest, AcmPadIsFoundAndLostAsAComPort) {
+  vxsim::UsbGadgetOptions o;
+  o.acm = true;
+  Plug(11, 2, 20, o);
+  Disconnects seen;
+  VXControlSetCallback(&Disconnects::Callback, &seen);
+  ASSERT_EQ(VXDeviceSetComPort(u"65"), 1);
+  ASSERT_EQ(VXDeviceGetCount(), 1);
+  EXPECT_EQ(VXDeviceGetConnectionType(0), 2);
+  EXPECT_EQ(VXDeviceGetComPort(0), 65);
+  ASSERT_EQ(VXDeviceOpen(0, 1), 0);
+  EXPECT_EQ(VXDeviceSetLed(2), 0);
+  EXPECT_EQ(pad_->ReadParamU32(32), 2u);
+  gadget_->Unplug();
+  ASSERT_TRUE(seen.WaitFor(1, 5000ms)) << "no event 0 after the unplug";
+  EXPECT_EQ(VXDeviceSetLed(1), -22);
+  EXPECT_EQ(VXDeviceClose(-1), 0);
+  Replug(o);
+  ASSERT_EQ(VXDeviceGetCount(), 1);
+  ASSERT_EQ(VXDeviceOpen(0, 1), 0);
+  EXPECT_EQ(VXDeviceClose(0), 0);
 }
 
 TEST_F(UsbTest, AnotherVendorIsNoPad) {
