@@ -8,6 +8,8 @@
 //   vxpadsim --model 23 --ip PORT [--ip-held-ack] ...   (a network pad on 127.0.0.1)
 //   ... [--web PORT [--web-bind ADDR]]   (a live view of the pad in a browser)
 //   vxpadsim ... --rsa [--rsa-4096] [--encrypted-pen] [--encryption-key]   (pad cryptography)
+//   vxpadsim --model 31 --usb-gadget hid|winusb|hid,winusb|acm [--usb-alt N] [--usb-report-bytes N]
+//            [--usb-vendor ID] ...   (a USB device through the kernel's gadget framework)
 //
 // Prints "ready <path>" (or "ready 127.0.0.1:<port>") once the port exists
 // and serves until SIGTERM or SIGINT. SIGUSR1 pulls the cable (closes the pty, removes the link;
@@ -27,6 +29,7 @@
 #include "ip_server.h"
 #include "serial_server.h"
 #include "web_view.h"
+#include "usb_gadget.h"
 
 namespace {
 
@@ -39,7 +42,9 @@ void Usage() {
                "                [--refuse CMD]... [--refuse-param ID]...\n"
                "                [--tap X,Y]...   (after the n-th capture start's pen input, tap (X, Y))\n"
                "                [--web PORT [--web-bind ADDR]]\n"
-               "                [--rsa [--rsa-4096] [--encrypted-pen] [--encryption-key]]\n");
+               "                [--rsa [--rsa-4096] [--encrypted-pen] [--encryption-key]]\n"
+               "       vxpadsim --model N --usb-gadget hid|winusb|hid,winusb|acm [--usb-alt N]\n"
+               "                [--usb-report-bytes N] [--usb-vendor ID] ...\n");
 }
 
 // base 0 also reads 0x86 (command bytes).
@@ -63,6 +68,8 @@ int main(int argc, char** argv) {
   bool useWeb = false;
   uint32_t webPort = 0;
   std::string webBind = "127.0.0.1";  // other hosts only when asked for
+  bool useUsb = false;
+  vxsim::UsbGadgetOptions usb;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> const char* {
@@ -145,6 +152,25 @@ int main(int argc, char** argv) {
       useWeb = true;
     } else if (a == "--web-bind") {
       webBind = value();
+    } else if (a == "--usb-gadget") {
+      const std::string kinds = std::string(",") + value() + ",";
+      usb.hid = kinds.find(",hid,") != std::string::npos;
+      usb.winusb = kinds.find(",winusb,") != std::string::npos;
+      usb.acm = kinds == ",acm,";
+      if (!usb.hid && !usb.winusb && !usb.acm) {
+        std::fprintf(stderr, "vxpadsim: --usb-gadget takes hid, winusb, hid,winusb or acm\n");
+        return 2;
+      }
+      useUsb = true;
+    } else if (a == "--usb-alt") {
+      if (!ParseUnsigned(value(), n) || n > 15) return Usage(), 2;
+      usb.bulkAltSetting = n;
+    } else if (a == "--usb-report-bytes") {
+      if (!ParseUnsigned(value(), n) || n == 0 || n > 64) return Usage(), 2;
+      usb.hidReportBytes = n;
+    } else if (a == "--usb-vendor") {
+      if (!ParseUnsigned(value(), n, 0) || n > 0xFFFF) return Usage(), 2;
+      usb.vendorId = static_cast<uint16_t>(n);
     } else if (a == "--help" || a == "-h") {
       Usage();
       return 0;
@@ -154,7 +180,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (serialPath.empty() == !useIp) {
+  if (static_cast<int>(!serialPath.empty()) + static_cast<int>(useIp) + static_cast<int>(useUsb) != 1) {
     Usage();
     return 2;
   }
@@ -177,29 +203,34 @@ int main(int argc, char** argv) {
   // One transport: a pty behind a link, or a TCP port.
   vxsim::SerialServer serial(*pad);
   vxsim::IpServer ip(*pad);
+  std::unique_ptr<vxsim::UsbGadget> gadget;
+  if (useUsb) gadget = std::make_unique<vxsim::UsbGadget>(*pad, usb);
   std::string err, where;
   if (heldAck) ip.SetAckByte2(0);
-  bool ok = useIp ? ip.Start(static_cast<uint16_t>(ipPort), &err) : serial.Start(serialPath, &err);
+  bool ok = useUsb  ? gadget->Start(&err)
+            : useIp ? ip.Start(static_cast<uint16_t>(ipPort), &err)
+                    : serial.Start(serialPath, &err);
   if (!ok) {
     std::fprintf(stderr, "vxpadsim: %s\n", err.c_str());
     return 1;
   }
-  where = useIp ? "127.0.0.1:" + std::to_string(ip.port()) : serialPath;
+  where = useUsb ? gadget->node() : useIp ? "127.0.0.1:" + std::to_string(ip.port()) : serialPath;
 
   // The cable, pulled and plugged by SIGUSR1 and by the web view's buttons.
   std::mutex cableMu;
   auto plugged = [&] {
     std::lock_guard<std::mutex> lk(cableMu);
-    return useIp ? ip.listening() : serial.plugged();
+    return gadget ? gadget->plugged() : useIp ? ip.listening() : serial.plugged();
   };
   auto setCable = [&](bool plug, std::string* why) {
     std::lock_guard<std::mutex> lk(cableMu);
-    const bool now = useIp ? ip.listening() : serial.plugged();
+    const bool now = gadget ? gadget->plugged() : useIp ? ip.listening() : serial.plugged();
     if (plug == now) return true;
     if (!plug) {
-      if (useIp) ip.Unplug(); else serial.Unplug();
+      if (gadget) gadget->Unplug(); else if (useIp) ip.Unplug(); else serial.Unplug();
       std::printf("unplugged %s\n", where.c_str());
-    } else if (useIp ? ip.Replug(why) : serial.Replug(why)) {
+    } else if (gadget ? gadget->Replug(why) : useIp ? ip.Replug(why) : serial.Replug(why)) {
+      if (gadget) where = gadget->node();  // the kernel may give the device a new node
       std::printf("ready %s\n", where.c_str());
     } else {
       return false;
@@ -239,6 +270,7 @@ int main(int argc, char** argv) {
   }
   web.Stop();
   pad->StopPen();
+  if (gadget) gadget->Stop();
   serial.Stop();
   ip.Stop();
   shoot();

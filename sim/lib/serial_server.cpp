@@ -50,6 +50,14 @@ SerialServer::~SerialServer() {
 bool SerialServer::Start(const std::string& linkPath, std::string* error) {
   if (running_) Stop();
   linkPath_ = linkPath;
+  device_.clear();
+  return Replug(error);
+}
+
+bool SerialServer::StartOnDevice(const std::string& device, std::string* error) {
+  if (running_) Stop();
+  linkPath_.clear();
+  device_ = device;
   return Replug(error);
 }
 
@@ -63,6 +71,26 @@ bool SerialServer::Replug(std::string* error) {
   // A loop that ended by itself (the line was cut) is joined first.
   if (thread_.joinable()) thread_.join();
   errno = 0;
+  if (!device_.empty()) {
+    {
+      std::lock_guard<std::mutex> lk(writeMu_);
+      master_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (master_ < 0) return fail("open " + device_);
+    termios tio{};
+    if (tcgetattr(master_, &tio) == 0) {
+      cfmakeraw(&tio);
+      tcsetattr(master_, TCSANOW, &tio);
+    }
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0) return fail("eventfd");
+    decoder_.Reset();
+    cut_ = false;
+    pad_.SetOutput([this](const Bytes& msg) { Write(msg); });
+    running_ = true;
+    thread_ = std::thread([this] { Loop(); });
+    return true;
+  }
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   {
     // The pen thread may be sending meanwhile (and finds no pty until now).
@@ -130,6 +158,7 @@ void SerialServer::CloseAll() {
 }
 
 bool SerialServer::SpeedMatches() {
+  if (!device_.empty()) return true;
   termios tio{};
   if (tcgetattr(master_, &tio) != 0) return false;
   return SpeedToBaud(cfgetospeed(&tio)) == pad_.config().baud;

@@ -42,6 +42,10 @@ class SerialServer {
   void Unplug() { Stop(); }
   // A new pty behind the same link path after Unplug().
   bool Replug(std::string* error = nullptr);
+  // Serves on an existing serial device instead of a pty (the gadget side
+  // of a USB ACM port, /dev/ttyGS0): no link, no line speed to match (the
+  // host's speed never reaches the gadget). Replug() opens it again.
+  bool StartOnDevice(const std::string& device, std::string* error = nullptr);
 
   // Faults of the line from now on (fault-injection tests); a default
   // LineFaults is a good line again.
@@ -64,6 +68,7 @@ class SerialServer {
 
   Pad& pad_;
   std::string linkPath_;
+  std::string device_;  // StartOnDevice: the device served instead of a pty
   std::string slaveName_;
   int master_ = -1;
   int slave_ = -1;

@@ -5,6 +5,7 @@
 #include "core/api_init.h"
 #include "core/pad_list.h"
 #include "core/shared_memory.h"
+#include "core/system_libraries.h"
 #include "link/api_log.h"
 
 namespace vx::core {
@@ -24,10 +25,14 @@ int APIEnumerateEx(int usb, const char16_t* const* comlist, const char16_t* cons
   DestroyPadList();
 
   // Discovery order, which the pad indices follow: pads shared by other
-  // processes, WinUSB pads, HID pads, COM ports, IP addresses. The USB
-  // classes come with their transport; `usb` selects them.
+  // processes, WinUSB pads, HID pads, COM ports, IP addresses; `usb`
+  // selects the USB classes.
   if (const int ret = EnumeratePadClassShared(usb, comlist, iplist); ret != 0)
     link::ApiLog("TolvarinAPIMain: APIEnumerateEx(): EnumeratePadClassShared() returned", ret);
+  if (usb) {
+    if (UsbBackendLoaded()) (void)EnumeratePadClassUSB(0, 0);
+    (void)EnumeratePadClassUSB(1, 0);
+  }
   if (comlist) (void)EnumeratePadClassCOM(comlist, baudrate, 0);
   if (iplist) (void)EnumeratePadClassIP(iplist, 0);
   link::ApiLogText("TolvarinAPIMain: APIEnumerateEx() returns 0");

@@ -16,6 +16,9 @@ int APIEnumerateEx(int usb, const char16_t* const* comlist, const char16_t* cons
 // Each class adds what it finds to the pad list, or with `refresh` set
 // replaces the listed descriptor of the same pad id (used before a pad
 // another process shared is opened). Failed candidates are only logged.
+// USB pads of one interface class: HID interfaces with `hid` 1, else the
+// WinUSB (vendor-class) interfaces.
+int EnumeratePadClassUSB(int hid, int refresh);
 int EnumeratePadClassCOM(const char16_t* const* comlist, uint32_t baudrate, int refresh);
 // -3 when an entry has no ":" (later entries are not examined).
 int EnumeratePadClassIP(const char16_t* const* iplist, int refresh);

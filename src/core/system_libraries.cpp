@@ -53,6 +53,8 @@ void LoadSystemLibraries() {
     l.usb = platform::UsbBackend::Start();
     if (!l.usb) link::ApiLogText("TolvarinAPIMain: APIInit() could not load winusb.dll");
   }
+  // The WinUSB transport reaches the library through this.
+  link::Hooks().usbbackend = &UsbBackendInstance;
   if (!l.vc) {
     l.vc = LoadVirtualChannelLibrary();
     if (l.vc) {
@@ -85,6 +87,12 @@ void UnloadSystemLibraries() {
   link::Hooks().vcapi = nullptr;
   l.vc.reset();
   l.usb.reset();
+}
+
+platform::UsbBackend* UsbBackendInstance() {
+  Libraries& l = Libs();
+  std::lock_guard guard(l.lock);
+  return l.usb.get();
 }
 
 bool UsbBackendLoaded() {

@@ -1,5 +1,9 @@
 #pragma once
 
+namespace vx::platform {
+class UsbBackend;
+}
+
 namespace vx::core {
 
 // The optional system libraries the command layer loads at start: the USB
@@ -10,6 +14,8 @@ void LoadSystemLibraries();
 void UnloadSystemLibraries();
 
 bool UsbBackendLoaded();
+// The USB library while it is loaded, else null.
+platform::UsbBackend* UsbBackendInstance();
 bool VirtualChannelLoaded();
 
 // An entry point of the virtual-channel plugin (WFVirtualChannelOpen ...), or

@@ -13,12 +13,14 @@
 #include "link/transport.h"
 #include "platform/event.h"
 #include "platform/named_lock.h"
+#include "platform/hid_device.h"
 #include "platform/private_heap.h"
 #include "platform/serial_port.h"
 #include "platform/shared_block.h"
 #include "platform/tcp_socket.h"
 #include "platform/thread.h"
 #include "platform/wake_fd.h"
+#include "platform/usb_device.h"
 
 // The public pad information record: what the pad list hands out and what is
 // copied byte for byte into the shared block for other processes. Its layout
@@ -157,6 +159,16 @@ struct TransportState {
   platform::Event readevent{platform::Event::Mode::kManualReset};
   platform::Event commevent{platform::Event::Mode::kManualReset};
   platform::Event writeevent{platform::Event::Mode::kManualReset};
+
+  // USB pads while open: the HID interface or the WinUSB interface, the
+  // WinUSB pipes, and the buffer a report is built in before it is written.
+  std::unique_ptr<platform::HidDevice> hid;
+  std::unique_ptr<platform::UsbDevice> winusb;
+  uint8_t usbinpipe = 0;
+  uint8_t usboutpipe = 0;
+  uint16_t usbrelease = 0;
+  platform::HeapPtr<uint8_t[]> writebuf;
+  uint32_t writebufsize = 0;
 };
 
 // ---- message exchange ----------------------------------------------------------

@@ -38,5 +38,7 @@ const Transport* SelectTransport(const PadDesk* pad);
 extern const Transport kSerialTransport;
 extern const Transport kIpTransport;
 extern const Transport kVcTransport;
+extern const Transport kHidTransport;     // contype -1
+extern const Transport kWinUsbTransport;  // contype -3
 
 }  // namespace vx::link

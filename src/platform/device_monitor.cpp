@@ -2,6 +2,7 @@
 
 #include <libudev.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +45,11 @@ std::optional<DeviceChange> ToChange(udev_device* dev) {
 std::unique_ptr<DeviceMonitor> DeviceMonitor::Create(const std::vector<std::string>& subsystems) {
   struct udev* u = udev_new();
   if (!u) return nullptr;
-  udev_monitor* mon = udev_monitor_new_from_netlink(u, "udev");
+  // Events come from udevd once it has handled them; where no udevd runs
+  // (containers, a minimal system) straight from the kernel, which names
+  // the same device nodes.
+  const bool udevd = ::access("/run/udev/control", F_OK) == 0;
+  udev_monitor* mon = udev_monitor_new_from_netlink(u, udevd ? "udev" : "kernel");
   if (!mon) {
     udev_unref(u);
     return nullptr;

@@ -4,7 +4,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 namespace vx::platform {
@@ -75,6 +77,23 @@ bool Thread::Stop(Event* stop, uint32_t timeout_ms) {
 
 bool Thread::IsCurrent() const {
   return state_ && state_->id.load() == std::this_thread::get_id();
+}
+
+int RaiseToHighestPriority() {
+  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  int nice_now = ::getpriority(PRIO_PROCESS, tid);
+  if (errno != 0) return 0;
+  // Unprivileged processes may go down to 20 - RLIMIT_NICE; root anywhere.
+  rlimit limit{};
+  int floor = -20;
+  if (::geteuid() != 0 && ::getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    floor = std::max(-20, 20 - static_cast<int>(limit.rlim_cur));
+  }
+  for (int n = floor; n < nice_now; ++n) {
+    if (::setpriority(PRIO_PROCESS, tid, n) == 0) return n;
+  }
+  return nice_now;
 }
 
 }  // namespace vx::platform

@@ -51,4 +51,9 @@ void SetThreadAbandonHook(ThreadAbandonHook hook);
 
 void SleepMs(uint32_t ms);
 
+// Raises the calling thread to the highest priority the process may set
+// (THREAD_PRIORITY_HIGHEST): the lowest nice value RLIMIT_NICE allows, at
+// most -20. Returns the nice value it runs at.
+int RaiseToHighestPriority();
+
 }  // namespace vx::platform

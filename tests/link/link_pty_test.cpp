@@ -195,9 +195,11 @@ TEST_F(PtyLinkTest, SecondOpenerIsRefusedAsBusy) {
   EXPECT_LT(MsSince(t0), 200);
   Hooks().getpaddesk = nullptr;
 
-  // USB transports are not part of this build, and an IP pad without an
-  // address cannot be reached: clean errors, nothing left allocated.
-  for (auto [contype, expected] : {std::pair{-1, kLinkNotPresent}, std::pair{-2, -19}, std::pair{-3, kLinkNotPresent}}) {
+  // The same device path as a HID pad (the node is held: busy at once, as a
+  // HID interface held by another program), as a WinUSB pad (no USB library
+  // in this test: no pad there), and an IP pad without an address: clean
+  // errors, nothing left allocated.
+  for (auto [contype, expected] : {std::pair{-1, kLinkBusy}, std::pair{-2, -19}, std::pair{-3, kLinkNotPresent}}) {
     auto other = MakePad(peer.path(), contype);
     EXPECT_EQ(OpenPadComm(other.get(), 0), expected) << contype;
     EXPECT_EQ(other->link.recvmsgq, nullptr);
