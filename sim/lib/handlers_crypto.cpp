@@ -204,7 +204,9 @@ void Transfer(Pad& pad, PadState& st, const Bytes& msg) {
     }
     return pad.Reply(std::move(reply));
   }
-  if (msg.size() != kHeader + count) return pad.Ack(result::kError);
+  // Bytes past the data are a HID report's padding (reports have a fixed
+  // length; the message's own length does not travel with them).
+  if (msg.size() < kHeader + count) return pad.Ack(result::kError);
   PutU32(reply, 1, WriteObject(st, c, offset, msg.data() + kHeader, count) ? c : kNoSuchObject);
   pad.Reply(std::move(reply));
 }
@@ -427,7 +429,7 @@ void PlainSession(Pad& pad, PadState& st, const Bytes& msg) {
   const uint32_t c = GetU32(msg, 1);
   if (msg.size() >= kHeader) {
     const uint32_t offset = GetU32(msg, 5), count = GetU32(msg, 9);
-    if (msg.size() != kHeader + count) return pad.Ack(result::kError);
+    if (msg.size() < kHeader + count) return pad.Ack(result::kError);  // more: HID padding
     Bytes reply{kTransferReply};
     const bool ok = c == 15 && offset <= st.hash1.size() && count <= st.hash1.size() - offset;
     if (ok) std::copy_n(msg.begin() + kHeader, count, st.hash1.begin() + offset);
@@ -442,7 +444,9 @@ void PlainSession(Pad& pad, PadState& st, const Bytes& msg) {
 void HandleCrypto(Pad& pad, PadState& st, const Bytes& msg) {
   if (msg.size() < 5) return pad.Ack(result::kError);
   const uint32_t c = GetU32(msg, 1);
-  if (msg.size() < kHeader) {
+  // The content-signing start and stop selectors are no object numbers, so
+  // they are known by value (a HID report pads them to its full length).
+  {
     switch (c) {
       case 130: case 139: case 140: case 141:
         return StartCapture(pad, st, true);

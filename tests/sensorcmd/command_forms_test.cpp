@@ -93,8 +93,11 @@ TEST_F(FormsTest, StartAndStopForms) {
     EXPECT_EQ(pad_->link.samplerate, 250u);
     EXPECT_EQ(pad_->link.signsessionflag.load(), 1);
 
+    const size_t sent = peer_->Received().size();
     ASSERT_EQ(StopSignSession(pad_, c.contentSigning), 0);
-    const Msg stop = peer_->Received().back();
+    // The stop is the first message; the slot-hash check may follow it.
+    ASSERT_GT(peer_->Received().size(), sent);
+    const Msg stop = peer_->Received()[sent];
     EXPECT_EQ(stop, c.contentSigning ? Msg({0xA8, 0x83, 0, 0, 0}) : Msg({0x83}));
     EXPECT_EQ(pad_->link.signsessionflag.load(), 0);
     ClosePad();
