@@ -10,30 +10,17 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
+#include "../tests/common/process_memory.h"
 #include "VXPadLib.h"
 
 namespace {
 
-double RssMegabytes() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      double kb = 0;
-      status >> kb;
-      return kb / 1024;
-    }
-    status.ignore(4096, '\n');
-  }
-  return 0;
-}
 
 void BM_ResidentMemoryWithAPadOpen(benchmark::State& state) {
-  const double loaded = RssMegabytes();
+  const double loaded = testcommon::ResidentMegabytes();
   char tmpl[] = "/tmp/vxrss-XXXXXX";
   if (!::mkdtemp(tmpl)) {
     state.SkipWithError("no temporary directory");
@@ -62,7 +49,7 @@ void BM_ResidentMemoryWithAPadOpen(benchmark::State& state) {
     VXSignatureStart();
     std::this_thread::sleep_for(std::chrono::seconds(2));  // the built-in signature
     VXSignatureConfirm();
-    open = RssMegabytes();
+    open = testcommon::ResidentMegabytes();
     VXDeviceClose(0);
   }
   VXControlExit();

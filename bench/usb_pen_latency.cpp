@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "VXPadLib.h"
+#include "pen_sample.h"
 #include "pad.h"
 #include "serial_server.h"
 #include "usb_gadget.h"
@@ -26,34 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::atomic<uint64_t> gReceived{0};
-
-void OnEvent(int id, void*, int, void*) {
-  if (id == 4) gReceived.fetch_add(1, std::memory_order_release);
-}
-
-// One 0x40 message with one point (counter, sensor x, y, Z1) inside the
-// window of a Faxon.
-vxsim::Bytes OnePoint(uint32_t counter) {
-  vxsim::Bytes m(16, 0);
-  m[0] = 0x41;
-  for (int i = 0; i < 4; ++i) m[4 + i] = static_cast<uint8_t>(counter >> (8 * i));
-  const uint16_t x = static_cast<uint16_t>(1000 + counter % 3000), y = 1600, z1 = 512;
-  m[8] = static_cast<uint8_t>(x);
-  m[9] = static_cast<uint8_t>(x >> 8);
-  m[10] = static_cast<uint8_t>(y);
-  m[11] = static_cast<uint8_t>(y >> 8);
-  m[12] = static_cast<uint8_t>(z1);
-  m[13] = static_cast<uint8_t>(z1 >> 8);
-  return m;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
-}
+using vxbench::OnePoint;
+using vxbench::Percentile;
 
 bool HaveDeviceController() {
   std::error_code ec;
@@ -95,7 +70,7 @@ void BM_UsbPenSampleToCallback(benchmark::State& state) {
     // Until the host has set the device up.
     for (int i = 0; overUsb && i < 100 && VXDeviceGetCount() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!overUsb) VXDeviceSetComPort(u"7");
-    VXControlSetCallback(&OnEvent, nullptr);
+    VXControlSetCallback(&vxbench::CountPointEvents, nullptr);
     if (VXDeviceGetCount() != 1 || VXDeviceOpen(0, 1) != 0 || VXSignatureStart() != 0) {
       state.SkipWithError("the simulated pad could not be opened");
       VXControlExit();
@@ -105,12 +80,12 @@ void BM_UsbPenSampleToCallback(benchmark::State& state) {
     std::vector<double> latencies;
     uint32_t counter = 0;
     for (auto _ : state) {
-      const uint64_t before = gReceived.load(std::memory_order_acquire);
+      const uint64_t before = vxbench::gPointEvents.load(std::memory_order_acquire);
       const auto start = Clock::now();
       sim.Send(OnePoint(counter++));
       const auto limit = start + std::chrono::seconds(5);
       // Yielding keeps the link's threads running on a small machine.
-      while (gReceived.load(std::memory_order_acquire) == before && Clock::now() < limit) std::this_thread::yield();
+      while (vxbench::gPointEvents.load(std::memory_order_acquire) == before && Clock::now() < limit) std::this_thread::yield();
       const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
       state.SetIterationTime(seconds);
       latencies.push_back(seconds * 1e6);

@@ -17,12 +17,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../tests/common/process_memory.h"
 #include "VXPadLib.h"
 #include "pad.h"
 #include "serial_server.h"
@@ -32,19 +32,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-double RssMegabytes() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      double kb = 0;
-      status >> kb;
-      return kb / 1024;
-    }
-    status.ignore(4096, '\n');
-  }
-  return 0;
-}
 
 // Point callbacks: how many, and the longest wait between two.
 struct PointCounter {
@@ -144,12 +131,12 @@ int main(int argc, char** argv) {
 
   // Phase 1: cycles.
   constexpr uint32_t kMessages = 50;  // 200 samples a signature
-  const double rssStart = RssMegabytes();
+  const double rssStart = testcommon::ResidentMegabytes();
   double rssWarm = rssStart;
   uint64_t sent = 0, received = 0;
   const auto phase1 = Clock::now();
   for (int cycle = 0; cycle < cycles && ok; ++cycle) {
-    if (cycle == std::min(50, cycles / 10)) rssWarm = RssMegabytes();
+    if (cycle == std::min(50, cycles / 10)) rssWarm = testcommon::ResidentMegabytes();
     counter.Reset();
     ok &= Expect(VXDeviceOpen(0, 1) == 0, "open", cycle);
     ok &= Expect(VXDisplaySetText(10, 10, 0, u"Please sign") >= 0, "text", cycle);
@@ -170,9 +157,9 @@ int main(int argc, char** argv) {
                  "PNG", cycle);
     ok &= Expect(VXDeviceClose(0) == 0, "close", cycle);
     if ((cycle + 1) % 100 == 0)
-      std::printf("  %d cycles, RSS %.1f MB\n", cycle + 1, RssMegabytes()), std::fflush(stdout);
+      std::printf("  %d cycles, RSS %.1f MB\n", cycle + 1, testcommon::ResidentMegabytes()), std::fflush(stdout);
   }
-  const double rssEnd = RssMegabytes();
+  const double rssEnd = testcommon::ResidentMegabytes();
   const double phase1s = std::chrono::duration<double>(Clock::now() - phase1).count();
   std::printf("cycles: %d in %.0f s; RSS start %.1f MB, after warm-up %.1f MB, end %.1f MB; points sent %llu, "
               "received %llu\n",
@@ -187,7 +174,7 @@ int main(int argc, char** argv) {
     counter.Reset();
     VXDeviceOpen(0, 1);
     VXSensorSetSampleRateMode(0);
-    const double rssBefore = RssMegabytes();
+    const double rssBefore = testcommon::ResidentMegabytes();
     ok &= Expect(VXSignatureStart() == 0, "start of the long capture", -1);
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(minutes * 60);
@@ -200,7 +187,7 @@ int main(int argc, char** argv) {
         std::printf("  %.0f s: %llu samples sent, %llu received, RSS %.1f MB\n",
                     std::chrono::duration<double>(Clock::now() - start).count(),
                     static_cast<unsigned long long>(4 * messages), static_cast<unsigned long long>(counter.points.load()),
-                    RssMegabytes()),
+                    testcommon::ResidentMegabytes()),
             std::fflush(stdout);
     }
     const auto limit = Clock::now() + 10s;
@@ -210,7 +197,7 @@ int main(int argc, char** argv) {
                 "callbacks %.1f ms; RSS %.1f MB before, %.1f MB after (the stored samples)\n",
                 minutes, static_cast<unsigned long long>(4 * messages),
                 static_cast<unsigned long long>(counter.points.load()), stored, counter.LongestGapMs(), rssBefore,
-                RssMegabytes());
+                testcommon::ResidentMegabytes());
     if (counter.points != 4 * messages || stored != static_cast<int>(4 * messages)) ok = Expect(false, "samples lost", -1);
     VXDeviceClose(0);
   }
