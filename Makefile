@@ -9,9 +9,11 @@ BUILD     ?= build
 CMAKE_GEN := -G Ninja
 FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?= 10000000
-# The sanitizer build: light optimisation runs the tests faster for the same
-# compile time; line tables are all the sanitizers' reports need.
-ASAN_OPT  ?= -O1 -g1
+# The sanitizer build's optimisation and debug flags. -O1 would run the tests
+# faster for the same compile time, but GCC 12 then warns falsely inside
+# std::regex and std::vector (-Wmaybe-uninitialized, -Wstringop-overflow),
+# which -Werror turns into errors; so no optimisation for now.
+ASAN_OPT  ?= -g
 PREFIX    ?= /usr/local
 # What gets installed (the tests and benchmarks are not).
 INSTALLED := VXPadLib VXPdfLib18 vxpad vxpadsim

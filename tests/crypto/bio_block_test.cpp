@@ -61,8 +61,8 @@ TEST(BioBlock, RefusesBlocksThatBreakTheRules) {
       {"damaged hash 2", [](auto& s) { s.damageHash2 = true; }},
       {"unknown hash 2 algorithm", [](auto& s) { s.hash2Algorithm = 9; }},
       {"hash 1 length not its algorithm's", [](auto& s) { s.hash1.resize(20); }},
-      {"encrypted record overrunning the body", [](auto& s) { s.encryptedExtra.resize(s.encryptedExtra.size() - 2); }},
-      {"clear record overrunning the block", [](auto& s) { s.clearExtra.resize(s.clearExtra.size() - 1); }},
+      {"encrypted record overrunning the body", [](auto& s) { s.encryptedExtra.erase(s.encryptedExtra.end() - 2, s.encryptedExtra.end()); }},
+      {"clear record overrunning the block", [](auto& s) { s.clearExtra.pop_back(); }},
   };
   for (const auto& c : cases) {
     auto plan = Plan();
