@@ -119,18 +119,8 @@ int OpenHIDPadComm(PadDesk* pad) {
     ApiLogText("TolvarinAPIComm: OpenUSBPadComm() returns -18 because of memory");
     return -18;
   }
-  t.closeevent.Reset();
-  t.readevent.Reset();
-  t.writeevent.Reset();
-  pad->link.recvmsgevent.Reset();
   t.hid = std::move(dev);
-  if (!t.readthread.Start([pad] { kHidTransport.readthread(pad); }, "USBReadThread", true)) {
-    t.hid.reset();
-    FreeUsbBuffers(pad);
-    ApiLogText("TolvarinAPIComm: OpenUSBPadComm() returns -19 because the read thread could not be created");
-    return -19;
-  }
-  return 0;
+  return StartUsbReadThread(pad, kHidTransport.readthread, true, [](TransportState& s) { s.hid.reset(); });
 }
 
 void CloseHIDPadComm(PadDesk* pad) {

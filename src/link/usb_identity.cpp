@@ -61,6 +61,21 @@ void FreeUsbBuffers(PadDesk* pad) {
   pad->link.xmitbuflen = 0;
 }
 
+int StartUsbReadThread(PadDesk* pad, void (*body)(PadDesk*), bool raise, void (*forget)(TransportState&)) {
+  TransportState& t = pad->transport;
+  t.closeevent.Reset();
+  t.readevent.Reset();
+  t.writeevent.Reset();
+  pad->link.recvmsgevent.Reset();
+  if (!t.readthread.Start([pad, body] { body(pad); }, "USBReadThread", raise)) {
+    forget(t);
+    FreeUsbBuffers(pad);
+    ApiLogText("TolvarinAPIComm: OpenUSBPadComm() returns -19 because the read thread could not be created");
+    return -19;
+  }
+  return 0;
+}
+
 std::string AccessHint(const std::string& path) {
   const std::string group = platform::SerialPort::OwningGroup(path);
   return "access is denied (add the user to group " + (group.empty() ? std::string("?") : group) +

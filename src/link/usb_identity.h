@@ -20,6 +20,13 @@ void StoreUsbText(char16_t (&field)[128], std::u16string_view text);
 bool AllocateUsbBuffers(PadDesk* pad, uint32_t readsize, uint32_t writesize, bool xmit);
 void FreeUsbBuffers(PadDesk* pad);
 
+// The last step of an open, once the device handle is kept in the pad:
+// events reset and the read thread started (running `body`, at the
+// highest priority the process may set when `raise`). When the thread
+// cannot start, `forget` lets go of the device and the buffers are freed:
+// 0 or -19.
+int StartUsbReadThread(PadDesk* pad, void (*body)(PadDesk*), bool raise, void (*forget)(TransportState&));
+
 // The hint logged when the user may not open a device node.
 std::string AccessHint(const std::string& path);
 

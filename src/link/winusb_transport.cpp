@@ -160,18 +160,8 @@ int OpenWinUSBPadComm(PadDesk* pad) {
     ApiLogText("TolvarinAPIComm: OpenUSBPadComm() returns -18 because of memory");
     return -18;
   }
-  t.closeevent.Reset();
-  t.readevent.Reset();
-  t.writeevent.Reset();
-  pad->link.recvmsgevent.Reset();
   t.winusb = std::move(dev);
-  if (!t.readthread.Start([pad] { kWinUsbTransport.readthread(pad); }, "USBReadThread", false)) {
-    t.winusb.reset();
-    FreeUsbBuffers(pad);
-    ApiLogText("TolvarinAPIComm: OpenUSBPadComm() returns -19 because the read thread could not be created");
-    return -19;
-  }
-  return 0;
+  return StartUsbReadThread(pad, kWinUsbTransport.readthread, false, [](TransportState& s) { s.winusb.reset(); });
 }
 
 void CloseWinUSBPadComm(PadDesk* pad) {
